@@ -1,0 +1,36 @@
+// Builds the pages into ../web: each page's .html copied, its script bundled into one file beside it.
+import { build } from 'esbuild';
+import { copyFile, mkdir, access } from 'node:fs/promises';
+import { fileURLToPath } from 'node:url';
+import path from 'node:path';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const out = path.resolve(here, '..', 'web');
+const PAGES = ['card', 'popup', 'welcome'];
+
+const exists = (p) => access(p).then(() => true, () => false);
+
+await mkdir(out, { recursive: true });
+
+const entries = [];
+for (const page of PAGES) {
+  const html = path.join(here, `${page}.html`);
+  if (await exists(html)) await copyFile(html, path.join(out, `${page}.html`));
+  const entry = path.join(here, 'src', 'desktop', `${page}.js`);
+  if (await exists(entry)) entries.push({ in: entry, out: page });
+}
+
+if (entries.length) {
+  const result = await build({
+    entryPoints: entries,
+    outdir: out,
+    bundle: true,
+    format: 'iife',
+    // WebKitGTK 2.50's JavaScriptCore handles ES2022 (BigInt, lookbehind, class fields).
+    target: 'es2022',
+    minify: true,
+    legalComments: 'none',
+    logLevel: 'warning',
+  });
+  if (result.warnings.length) process.exitCode = 1;
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what the build, the run and the tests need and is not there yet.
+# As root it runs apt-get itself; otherwise it prints the exact line to run and stops.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PKGS=(
+  # build
+  build-essential cmake pkg-config
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libx11-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xinput-dev
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libgtest-dev
+  tzdata
+  # tests: a real X desktop, a session bus, X clients that drive it, a browser
+  xvfb openbox xcompmgr dbus dbus-x11 xdotool xsel xclip x11-utils imagemagick
+  chromium
+)
+
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+# Node may come from elsewhere (with npm inside); only ask Debian for it when there is none.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "Missing Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+if [ -f pages/package-lock.json ]; then
+  stamp=pages/node_modules/.orlimo-lock
+  if [ ! -f "$stamp" ] || ! cmp -s pages/package-lock.json "$stamp"; then
+    (cd pages && npm ci --no-audit --no-fund --loglevel=error)
+    cp pages/package-lock.json "$stamp"
+  fi
+fi
