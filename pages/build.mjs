@@ -12,6 +12,13 @@ const exists = (p) => access(p).then(() => true, () => false);
 
 await mkdir(out, { recursive: true });
 
+// Generated modules come first: the zone data from the system's time-zone database (written at every
+// build), and the design tokens and icons (committed; the build fails when they are stale).
+for (const tool of ['gen-zones.mjs', 'gen-ui.mjs']) {
+  const file = path.join(here, 'tools', tool);
+  if (await exists(file)) await (await import(file)).default();
+}
+
 const entries = [];
 for (const page of PAGES) {
   const html = path.join(here, `${page}.html`);
