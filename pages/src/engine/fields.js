@@ -1,0 +1,327 @@
+// What every reading of a text shares: instants and their bounds, the unit tables, the calendar
+// record of a date and time, the zone that follows it, and the candidate made of the two.
+import { utcMs, daysInMonth, wallToEpochMs, offsetSeconds, canonicalZone, formatOffset } from './zones.js';
+
+// ±100,000,000 days around the epoch, the range of an ECMAScript Date, in nanoseconds.
+export const MAX_NS = 8640000000000000000000n;
+export const NS_PER_MS = 1000000n;
+// A reading inside [1990, 2100) is one a person is likely to have selected on purpose.
+export const PLAUSIBLE_FROM = 631152000000;
+export const PLAUSIBLE_TO = 4102444800000;
+const MAX_MS = 8.64e15;
+
+export const inRange = (ns) => ns > -MAX_NS && ns < MAX_NS;
+
+/** True when the instant falls between 1990-01-01 (included) and 2100-01-01 (excluded). */
+export function plausible(ns) {
+  const ms = ns / NS_PER_MS; // BigInt division truncates toward zero
+  return ms >= BigInt(PLAUSIBLE_FROM) && ms < BigInt(PLAUSIBLE_TO);
+}
+
+// Whenever units are walked, they are walked in this order.
+export const UNITS = ['s', 'ms', 'us', 'ns'];
+export const UNIT_NS = { s: 1000000000n, ms: 1000000n, us: 1000n, ns: 1n };
+export const UNIT_SHORT = { s: 's', ms: 'ms', us: '\u00B5s', ns: 'ns' };
+export const UNIT_LABEL = {
+  s: 'Unix seconds',
+  ms: 'Unix milliseconds',
+  us: 'Unix microseconds',
+  ns: 'Unix nanoseconds',
+};
+
+// Building blocks spliced into the date patterns of parse.js by their `.source`.
+export const MONTHS = ['jan', 'feb', 'mar', 'apr', 'may', 'jun', 'jul', 'aug', 'sep', 'oct', 'nov', 'dec'];
+export const MON =
+  /(jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)\.?/;
+export const WD =
+  /(?:mon(?:day)?|tue(?:s(?:day)?)?|wed(?:nesday)?|thu(?:r(?:s(?:day)?)?)?|fri(?:day)?|sat(?:urday)?|sun(?:day)?)\.?/;
+// Groups: hour, minute, second, fraction, meridiem letter.
+export const TIME = /(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?(?:\s*([ap])\.?m\.?(?![a-z]))?/;
+
+/** 1–12 for a matched month word. */
+export const monthNum = (s) => MONTHS.indexOf(String(s).slice(0, 3).toLowerCase()) + 1;
+
+/** Four-digit years as written; two-digit years pivot at 69 ("68" → 2068, "69" → 1969). */
+export function expandYear(y) {
+  const n = Number(y);
+  if (String(y).length !== 2) return n;
+  return n < 69 ? 2000 + n : 1900 + n;
+}
+
+const present = (g) => g !== undefined && g !== null;
+
+/**
+ * The calendar record of a date and time, or null when it names no real date or time.
+ * `t` holds the five time groups (hour, minute, second, fraction, meridiem letter), any absent.
+ */
+export function makeFields(year, month, day, t) {
+  const f = {
+    year: Number(year),
+    month: Number(month),
+    day: Number(day),
+    hour: 0,
+    minute: 0,
+    second: 0,
+    ms: 0,
+    subMs: 0,
+    precision: 'day',
+    notes: [],
+  };
+  if (!Number.isInteger(f.year) || !Number.isInteger(f.month) || !Number.isInteger(f.day)) return null;
+  if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > daysInMonth(f.year, f.month)) return null;
+  const [hour, minute, second, fraction, meridiem] = t ?? [];
+  if (present(hour)) {
+    f.hour = Number(hour);
+    f.minute = Number(minute);
+    f.precision = 'min';
+  }
+  if (present(second)) {
+    f.second = Number(second);
+    f.precision = 's';
+  }
+  if (present(fraction)) {
+    const nanos = Number(fraction.padEnd(9, '0'));
+    f.ms = Math.floor(nanos / 1000000);
+    f.subMs = nanos % 1000000;
+    f.precision = fraction.length <= 3 ? 'ms' : fraction.length <= 6 ? 'us' : 'ns';
+  }
+  if (present(meridiem)) {
+    if (f.hour < 1 || f.hour > 12) return null;
+    f.hour = (f.hour % 12) + (meridiem.toLowerCase() === 'p' ? 12 : 0);
+  }
+  if (!(f.hour <= 23 && f.minute <= 59 && f.second <= 60)) return null;
+  if (f.second === 60) {
+    f.second = 59;
+    f.notes.push('Leap second :60 shown as :59');
+  }
+  return f;
+}
+
+// Abbreviations people write after a time. Where one stands for several zones, the first reading is the
+// default and the others apply when the source zone says the writer lives there.
+const fixed = (offset) => [{ offset }];
+export const ABBR = {
+  UTC: fixed(0),
+  GMT: fixed(0),
+  UT: fixed(0),
+  Z: fixed(0),
+  EST: fixed(-18000),
+  EDT: fixed(-14400),
+  CDT: fixed(-18000),
+  MST: fixed(-25200),
+  MDT: fixed(-21600),
+  PST: fixed(-28800),
+  PDT: fixed(-25200),
+  AKST: fixed(-32400),
+  AKDT: fixed(-28800),
+  HST: fixed(-36000),
+  WET: fixed(0),
+  WEST: fixed(3600),
+  CET: fixed(3600),
+  CEST: fixed(7200),
+  EET: fixed(7200),
+  EEST: fixed(10800),
+  MSK: fixed(10800),
+  JST: fixed(32400),
+  KST: fixed(32400),
+  HKT: fixed(28800),
+  SGT: fixed(28800),
+  AWST: fixed(28800),
+  ACST: fixed(34200),
+  ACDT: fixed(37800),
+  AEST: fixed(36000),
+  AEDT: fixed(39600),
+  NZST: fixed(43200),
+  NZDT: fixed(46800),
+  CST: [
+    { offset: -21600, name: 'US Central Standard Time' },
+    {
+      offset: 28800,
+      name: 'China Standard Time',
+      when: /^Asia\/(Shanghai|Chongqing|Harbin|Urumqi|Hong_Kong|Macau|Taipei)$/,
+    },
+  ],
+  IST: [
+    { offset: 19800, name: 'India Standard Time' },
+    { offset: 7200, name: 'Israel Standard Time', when: /^Asia\/(Jerusalem|Tel_Aviv)$/ },
+    { offset: 3600, name: 'Irish Standard Time', when: /^Europe\/Dublin$/ },
+  ],
+  BST: [
+    { offset: 3600, name: 'British Summer Time' },
+    { offset: 21600, name: 'Bangladesh Standard Time', when: /^Asia\/Dhaka$/ },
+  ],
+  AST: [
+    { offset: -14400, name: 'Atlantic Standard Time' },
+    { offset: 10800, name: 'Arabia Standard Time', when: /^Asia\/(Riyadh|Baghdad|Kuwait|Qatar|Bahrain|Aden)$/ },
+  ],
+};
+
+const TAKEN = 1;
+const SKIP = 0;
+const REJECT = -1;
+const MAX_TOKENS = 8;
+
+const signOf = (c) => (c === '+' ? 1 : -1); // "-" and U+2212 MINUS SIGN
+const num = (g) => (present(g) ? Number(g) : 0);
+const hasZone = (t) => t.offsetSec !== null || t.iana !== null;
+
+function setOffset(tail, offsetSec, label) {
+  tail.offsetSec = offsetSec;
+  tail.label = label;
+  return TAKEN;
+}
+
+// Tried in order at the front of what is left of the tail; the first that applies takes its match.
+const TAIL_TOKENS = [
+  [/^z(?![a-z])/i, (m, tail) => setOffset(tail, 0, 'UTC')],
+  [
+    /^(?:utc|gmt|ut)(?:\s*([+\-−])\s*(\d{1,2})(?::?(\d{2}))?)?(?![a-z\d])/i,
+    (m, tail) => {
+      const off = present(m[1]) ? signOf(m[1]) * (num(m[2]) * 3600 + num(m[3]) * 60) : 0;
+      return setOffset(tail, off, m[0].replace(/\s+/g, '').toUpperCase());
+    },
+  ],
+  [
+    // The hour needs two digits here, so a bare "+5" is no offset.
+    /^([+\-−])(\d{2})(?::?(\d{2}))?(?::?(\d{2}))?(?!\d)/,
+    (m, tail) => setOffset(tail, signOf(m[1]) * (num(m[2]) * 3600 + num(m[3]) * 60 + num(m[4])), m[0]),
+  ],
+  [
+    // RFC 9557 zone annotation, "[Europe/Paris]" or "[!Europe/Paris]".
+    /^\[!?([a-z][\w+\-]*(?:\/[\w+\-]+)*)\]/i,
+    (m, tail) => {
+      const zone = canonicalZone(m[1]);
+      if (zone !== null) tail.iana = zone;
+      // "[u-ca]"-style keys are annotations we may ignore; any other unknown name is a wrong zone.
+      else if (!/^[a-z]-/i.test(m[1])) return REJECT;
+      return TAKEN;
+    },
+  ],
+  [/^\[!?[a-z]-[^\]]*\]/i, () => TAKEN],
+  [
+    /^\(([^)]*)\)/,
+    (m, tail, opts) => {
+      const inner = parseZoneTail(m[1], opts);
+      if (inner !== null && (hasZone(inner) || inner.abbr !== null)) {
+        if (tail.offsetSec === null) tail.offsetSec = inner.offsetSec;
+        if (tail.iana === null) tail.iana = inner.iana;
+        if (tail.abbr === null) tail.abbr = inner.abbr;
+        if (tail.label === undefined && inner.label !== undefined) tail.label = inner.label;
+        return TAKEN;
+      }
+      // A description of a zone already named ("EST (Eastern Standard Time)") is taken and ignored;
+      // a parenthesis that names nothing, after nothing, is not a zone.
+      return hasZone(tail) || tail.abbr !== null ? TAKEN : REJECT;
+    },
+  ],
+  [
+    /^([a-z]+(?:\/[\w+\-]+)+)/i,
+    (m, tail) => {
+      const zone = canonicalZone(m[1]);
+      if (zone === null) return SKIP;
+      tail.iana = zone;
+      return TAKEN;
+    },
+  ],
+  [
+    /^北京时间/,
+    (m, tail) => {
+      tail.iana = 'Asia/Shanghai';
+      return TAKEN;
+    },
+  ],
+  [
+    /^([a-z]{2,5})(?![a-z])/i,
+    (m, tail) => {
+      const key = m[1].toUpperCase();
+      if (!Object.hasOwn(ABBR, key)) return SKIP;
+      tail.abbr = key;
+      return TAKEN;
+    },
+  ],
+];
+
+function takeToken(rest, tail, opts) {
+  for (const [re, apply] of TAIL_TOKENS) {
+    const m = re.exec(rest);
+    if (m === null) continue;
+    const r = apply(m, tail, opts);
+    if (r === REJECT) return -1;
+    if (r === TAKEN) return m[0].length;
+  }
+  return -1;
+}
+
+/**
+ * Reads the text after a date and time as a zone: offsets, zone names, abbreviations, annotations.
+ * Null when any part of it is not a zone, so trailing words reject the reading they follow.
+ */
+export function parseZoneTail(raw, opts) {
+  const tail = { offsetSec: null, iana: null, abbr: null, notes: [] };
+  let rest = (raw ?? '').trim();
+  for (let tokens = 0; rest !== '' && tokens < MAX_TOKENS; tokens++) {
+    const used = takeToken(rest, tail, opts);
+    if (used < 0) return null;
+    rest = rest.slice(used).trim();
+  }
+  if (rest !== '') return null;
+  // An abbreviation next to an offset or a zone is not resolved: those are more exact.
+  if (tail.abbr !== null && !hasZone(tail)) {
+    const readings = ABBR[tail.abbr];
+    const pick = readings.find((r) => r.when?.test(opts.zone)) ?? readings[0];
+    tail.offsetSec = pick.offset;
+    tail.label = tail.abbr;
+    if (readings.length > 1) {
+      tail.notes.push(`${tail.abbr} is ambiguous \u2014 read as ${pick.name} (${formatOffset(pick.offset)})`);
+    }
+  }
+  return tail;
+}
+
+// wallToEpochMs marks a wall time that does not occur exactly once.
+const SHIFT_NOTE = {
+  gap: (zone) => `That time doesn't exist in ${zone} (clocks jumped forward) \u2014 moved later`,
+  overlap: (zone) => `That time happens twice in ${zone} (clocks went back) \u2014 showing the first`,
+};
+
+/**
+ * One reading of a text: the calendar record `f` placed in time by its zone tail, or null when the
+ * record is invalid or the instant out of range. `meta` gives `label` and optionally `id`, `short`.
+ */
+export function dateCandidate(f, tail, opts, meta) {
+  if (f === null || f === undefined) return null;
+  const notes = [...f.notes, ...tail.notes];
+  const iana = tail.iana ?? null;
+  let ms;
+  let zone;
+  if (tail.offsetSec !== null && tail.offsetSec !== undefined) {
+    const off = tail.offsetSec;
+    ms = utcMs(f.year, f.month, f.day, f.hour, f.minute, f.second, f.ms) - off * 1000;
+    zone = { kind: 'fixed', offsetSec: off, label: tail.label ?? formatOffset(off) };
+    if (iana !== null && offsetSeconds(ms, iana) !== off) {
+      notes.push(`Offset ${formatOffset(off)} doesn't match ${iana} \u2014 used the offset`);
+    }
+  } else {
+    const id = iana ?? opts.zone;
+    const read = wallToEpochMs(f, id);
+    ms = read.ms;
+    zone = { kind: iana !== null ? 'iana' : 'assumed', id };
+    if (read.mark) notes.push(SHIFT_NOTE[read.mark](id));
+  }
+  if (!Number.isFinite(ms) || Math.abs(ms) > MAX_MS) return null;
+  const ns = BigInt(ms) * NS_PER_MS + BigInt(f.subMs);
+  if (!inRange(ns)) return null;
+  return {
+    id: meta.id ?? 'date',
+    short: meta.short ?? 'date',
+    label: meta.label,
+    ns,
+    zone,
+    precision: f.precision,
+    notes,
+    confident: f.year >= 1000 && f.year <= 9999,
+  };
+}
+
+/** The partial parse result of one reading, or null. */
+export const single = (c) => (c ? { candidates: [c], primary: 0 } : null);

@@ -1,0 +1,349 @@
+// The timestamp engine's entry: decides which instants a piece of selected text stands for.
+// Recognisers are tried in the order of FORMATS on the whole text; longer text is searched with EXTRACT.
+import { canonicalZone, localZone, wallTime } from './zones.js';
+import { normalize, fromChinese } from './normalize.js';
+import {
+  NS_PER_MS,
+  UNITS,
+  UNIT_NS,
+  UNIT_SHORT,
+  UNIT_LABEL,
+  MON,
+  WD,
+  TIME,
+  inRange,
+  plausible,
+  monthNum,
+  expandYear,
+  makeFields,
+  parseZoneTail,
+  dateCandidate,
+  single,
+} from './fields.js';
+
+export { PAIRS, normalize, fromChinese } from './normalize.js';
+export {
+  MAX_NS,
+  NS_PER_MS,
+  PLAUSIBLE_FROM,
+  PLAUSIBLE_TO,
+  UNITS,
+  UNIT_NS,
+  UNIT_SHORT,
+  UNIT_LABEL,
+  MONTHS,
+  MON,
+  WD,
+  TIME,
+  ABBR,
+  inRange,
+  plausible,
+  monthNum,
+  expandYear,
+  makeFields,
+  parseZoneTail,
+  dateCandidate,
+  single,
+} from './fields.js';
+
+// A selection longer than this is not a timestamp someone meant to convert.
+const MAX_TEXT = 2000;
+// Whole-text reading only for short texts; longer ones are searched.
+const MAX_WHOLE = 160;
+// A timestamp found in more text than this may be incidental, so it never pops up unasked.
+const MAX_CONFIDENT_CONTEXT = 80;
+const DAY_MS = 86400000;
+const MAX_DIGITS = 22;
+const MAX_MS = 8.64e15;
+
+const re = (parts, flags = 'i') =>
+  new RegExp(parts.map((p) => (p instanceof RegExp ? p.source : p)).join(''), flags);
+
+export const RE = {
+  ymd: re(['^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})(?:(?:t|\\s+|\\s*,\\s*|_)', TIME, ')?(.*)$']),
+  isoBasic: /^(\d{4})(\d{2})(\d{2})t(\d{2})(\d{2})(\d{2})?(?:[.,](\d{1,9}))?(.*)$/i,
+  dayFirst: re([
+    '^(?:', WD, '\\s*,?\\s*)?(\\d{1,2})(?:st|nd|rd|th)?[\\s\\-/]+', MON,
+    '[\\s\\-/,]+(\\d{4}|\\d{2})(?:(?:\\s+at\\s+|\\s*,\\s*|\\s+|:|t)', TIME, ')?(.*)$',
+  ]),
+  unixDate: re([
+    '^(?:', WD, '\\s+)?', MON, '\\s+(\\d{1,2})\\s+', TIME,
+    '(?:\\s+([a-z]{1,5}|[+-]\\d{2}:?\\d{2}))?\\s+(\\d{4})$',
+  ]),
+  monthFirst: re([
+    '^(?:', WD, '\\s*,?\\s*)?', MON, '\\s+(\\d{1,2})(?:st|nd|rd|th)?(?:\\s*,?\\s*(\\d{4}))?',
+    '(?:(?:\\s+at\\s+|\\s*@\\s*|\\s*,?\\s+|t)', TIME, ')?(.*)$',
+  ]),
+  yearLast: re(['^(\\d{1,2})([/.\\-])(\\d{1,2})\\2(\\d{4})(?:(?:\\s+|\\s*,\\s*|t)', TIME, ')?(.*)$']),
+  number: /^([+-])?(\d+)(?:\.(\d+))?$/,
+  objectId: /^(?:objectid\(\s*["']?)?([0-9a-f]{24})(?:["']?\s*\))?$/i,
+  uuid: /^([0-9a-f]{8})-([0-9a-f]{4})-([0-9a-f])([0-9a-f]{3})-([89ab][0-9a-f]{3})-([0-9a-f]{12})$/i,
+  ulid: /^[0-7][0-9a-hjkmnp-tv-z]{25}$/i,
+};
+
+const GROUPED = /^(\d{1,3})((?:[,_ ]\d{3})+)$/;
+const LEADING_ZEROS = /^0+(?=\d)/;
+const NOW_WORD = /^(now|现在)$/i;
+const CLF_START = /^\d{1,2}\/[a-z]{3}\/\d{4}:/i;
+const RFC2822_START = /^[a-z]{3},/i;
+const JS_DATE_START = /^[a-z]{3} [a-z]{3} \d{2} \d{4} /i;
+const CHINESE_DATE_MARK = /[年月日时点分秒]/;
+const CROCKFORD = '0123456789ABCDEFGHJKMNPQRSTVWXYZ';
+// 100-nanosecond intervals from the Gregorian reform (1582-10-15) to the Unix epoch.
+const UUID_V1_EPOCH = 0x01b21dd213814000n;
+const ONE_18 = 10n ** 18n;
+
+/** The unit a bare number of this many significant digits most likely counts. */
+const autoUnit = (digits) => (digits <= 11 ? 's' : digits <= 14 ? 'ms' : digits <= 17 ? 'us' : 'ns');
+const fracPrecision = (len) => (len <= 3 ? 'ms' : len <= 6 ? 'us' : 'ns');
+
+/** A plain number as Unix time in each unit that keeps it in range; 8 or 14 digits also as a date. */
+export function fmtNumber(s, opts) {
+  if (GROUPED.test(s)) s = s.replace(/[,_ ]/g, '');
+  const m = RE.number.exec(s);
+  if (m === null) return null;
+  const [, sign, int, frac] = m;
+  const digits = int.replace(LEADING_ZEROS, '').length;
+  if (digits > MAX_DIGITS) return null;
+  const auto = autoUnit(digits);
+  const wanted = opts.numberUnit === 'auto' ? auto : opts.numberUnit;
+  // Fraction digits scaled to 10^-18, so one integer product covers every unit exactly.
+  const fracScaled = frac === undefined ? 0n : BigInt(frac.slice(0, 18).padEnd(18, '0'));
+  const candidates = [];
+  for (const u of UNITS) {
+    let ns = BigInt(int) * UNIT_NS[u] + (fracScaled * UNIT_NS[u]) / ONE_18;
+    if (sign === '-') ns = -ns;
+    if (!inRange(ns)) continue;
+    candidates.push({
+      id: u,
+      short: UNIT_SHORT[u],
+      label: UNIT_LABEL[u],
+      ns,
+      zone: null,
+      precision: u === 's' && frac !== undefined ? fracPrecision(frac.length) : u,
+      notes: [],
+      confident: sign === undefined && digits >= 9 && plausible(ns),
+    });
+  }
+  if (sign === undefined && frac === undefined && (int.length === 8 || int.length === 14)) {
+    const date = compactDate(int, opts);
+    if (date !== null) return { candidates: [date, ...candidates], primary: 0 };
+  }
+  if (candidates.length === 0) return null;
+  const found = candidates.findIndex((c) => c.id === wanted);
+  const primary = found < 0 ? 0 : found;
+  if (wanted === auto) candidates[primary].detail = `${digits} digits`;
+  return { candidates, primary };
+}
+
+/** 8 digits as YYYYMMDD or 14 as YYYYMMDDHHmmss, in the source zone; only for years 1900–2100. */
+export function compactDate(digits, opts) {
+  const year = Number(digits.slice(0, 4));
+  if (year < 1900 || year > 2100) return null;
+  const long = digits.length === 14;
+  const time = long ? [digits.slice(8, 10), digits.slice(10, 12), digits.slice(12, 14)] : undefined;
+  const f = makeFields(year, digits.slice(4, 6), digits.slice(6, 8), time);
+  return dateCandidate(f, { offsetSec: null, notes: [] }, opts, {
+    id: 'compact',
+    short: long ? 'date-time' : 'date',
+    label: long ? 'YYYYMMDDHHmmss' : 'YYYYMMDD',
+  });
+}
+
+const idCandidate = (id, short, label, precision, ns) =>
+  single({ id, short, label, ns, zone: null, precision, notes: [], confident: plausible(ns), detail: 'creation time' });
+
+/** The creation time inside a MongoDB ObjectId, a UUID of version 7 or 1, or a ULID. */
+export function fmtIds(s) {
+  let m = RE.objectId.exec(s);
+  if (m !== null) {
+    const sec = BigInt(`0x${m[1].slice(0, 8)}`);
+    return idCandidate('objectid', 'ObjectId', 'MongoDB ObjectId', 's', sec * UNIT_NS.s);
+  }
+  m = RE.uuid.exec(s);
+  if (m !== null) {
+    const version = m[3];
+    if (version === '7') {
+      return idCandidate('uuid', 'UUIDv7', 'UUID v7', 'ms', BigInt(`0x${m[1]}${m[2]}`) * NS_PER_MS);
+    }
+    if (version === '1') {
+      const ticks = BigInt(`0x${m[4]}${m[2]}${m[1]}`);
+      return idCandidate('uuid', 'UUIDv1', 'UUID v1', 'us', (ticks - UUID_V1_EPOCH) * 100n);
+    }
+    return null;
+  }
+  // A run of 26 digits fits the ULID alphabet too, but it is a number, not an identifier.
+  if (RE.ulid.test(s) && /\d/.test(s) && /[a-z]/i.test(s)) {
+    let ms = 0n;
+    for (const c of s.slice(0, 10).toUpperCase()) ms = ms * 32n + BigInt(CROCKFORD.indexOf(c));
+    return idCandidate('ulid', 'ULID', 'ULID', 'ms', ms * NS_PER_MS);
+  }
+  return null;
+}
+
+/** "now" (or 现在): the current time, never confident, since the word alone is rarely a timestamp. */
+export function fmtNow(s, opts) {
+  if (!NOW_WORD.test(s)) return null;
+  const ns = BigInt(opts.now) * NS_PER_MS;
+  return single({ id: 'now', short: 'now', label: 'Now', ns, zone: null, precision: 'ms', notes: [], confident: false });
+}
+
+const timeGroups = (m, from) => m.slice(from, from + 5);
+
+/** Year first: ISO 8601 extended, YYYY/MM/DD, YYYY.MM.DD. */
+export function fmtYmd(s, opts) {
+  const m = RE.ymd.exec(s);
+  if (m === null) return null;
+  const tail = parseZoneTail(m[10], opts);
+  if (tail === null) return null;
+  const label = m[2] === '-' ? (m[5] !== undefined ? 'ISO 8601' : 'ISO 8601 date') : 'YYYY/MM/DD';
+  return single(dateCandidate(makeFields(m[1], m[3], m[4], timeGroups(m, 5)), tail, opts, { label }));
+}
+
+/** ISO 8601 basic: 20241105T080000Z. */
+export function fmtIsoBasic(s, opts) {
+  const m = RE.isoBasic.exec(s);
+  if (m === null) return null;
+  const tail = parseZoneTail(m[8], opts);
+  if (tail === null) return null;
+  const f = makeFields(m[1], m[2], m[3], [m[4], m[5], m[6], m[7], undefined]);
+  return single(dateCandidate(f, tail, opts, { label: 'ISO 8601 basic' }));
+}
+
+/** The output of date(1): "Tue Nov 5 08:00:00 UTC 2024". */
+export function fmtUnixDate(s, opts) {
+  const m = RE.unixDate.exec(s);
+  if (m === null) return null;
+  const tail = parseZoneTail(m[8] ?? '', opts);
+  if (tail === null) return null;
+  const f = makeFields(m[9], monthNum(m[1]), m[2], timeGroups(m, 3));
+  return single(dateCandidate(f, tail, opts, { label: 'Unix date' }));
+}
+
+/** Day, month word, year: RFC 2822, the Common Log Format, "5 November 2024". */
+export function fmtDayFirst(s, opts) {
+  const m = RE.dayFirst.exec(s);
+  if (m === null) return null;
+  const tail = parseZoneTail(m[9], opts);
+  if (tail === null) return null;
+  const label = CLF_START.test(s) ? 'Common Log Format' : RFC2822_START.test(s) ? 'RFC 2822' : 'Day Month Year';
+  const f = makeFields(expandYear(m[3]), monthNum(m[2]), m[1], timeGroups(m, 4));
+  if (f !== null && m[3].length === 2) f.notes.push(`Two-digit year read as ${f.year}`);
+  return single(dateCandidate(f, tail, opts, { label }));
+}
+
+/** Month word first: "Nov 5, 2024", the ECMAScript Date string, and syslog stamps without a year. */
+export function fmtMonthFirst(s, opts) {
+  const m = RE.monthFirst.exec(s);
+  if (m === null) return null;
+  // A month and a day alone are too common in prose to be a timestamp.
+  if (m[3] === undefined && m[4] === undefined) return null;
+  const tail = parseZoneTail(m[9], opts);
+  if (tail === null) return null;
+  const build = (year, label) => dateCandidate(makeFields(year, monthNum(m[1]), m[2], timeGroups(m, 4)), tail, opts, { label });
+  if (m[3] !== undefined) return single(build(m[3], JS_DATE_START.test(s) ? 'JavaScript Date' : 'Month Day Year'));
+
+  // Syslog leaves the year out: take this year where the text is, unless that lies more than a day ahead.
+  let year = wallTime(opts.now, tail.iana ?? opts.zone).year;
+  let c = build(year, 'Syslog');
+  if (c !== null && Number(c.ns / NS_PER_MS) > opts.now + DAY_MS) {
+    year -= 1;
+    c = build(year, 'Syslog');
+  }
+  if (c !== null) c.notes.unshift(`No year in the text \u2014 assumed ${year}`);
+  return single(c);
+}
+
+/** Numeric day and month before a four-digit year, in either order. */
+export function fmtYearLast(s, opts) {
+  const m = RE.yearLast.exec(s);
+  if (m === null) return null;
+  const tail = parseZoneTail(m[10], opts);
+  if (tail === null) return null;
+  const a = Number(m[1]);
+  const b = Number(m[3]);
+  const t = timeGroups(m, 5);
+  const mdy = dateCandidate(makeFields(m[4], a, b, t), tail, opts, { id: 'mdy', short: 'MM/DD', label: 'MM/DD/YYYY' });
+  const dmy = dateCandidate(makeFields(m[4], b, a, t), tail, opts, { id: 'dmy', short: 'DD/MM', label: 'DD/MM/YYYY' });
+  // Dotted dates are a day-first habit; a number above 12 can only be the day.
+  if (m[2] === '.' || a > 12) return single(dmy);
+  if (b > 12) return single(mdy);
+  const readings = [mdy, dmy].filter((c) => c !== null);
+  if (readings.length < 2 || a === b) return single(readings[0] ?? null);
+  const primary = opts.dateOrder === 'DMY' ? 1 : 0;
+  readings[primary].notes.push(`Could be ${readings[1 - primary].label} too \u2014 switch above`);
+  return { candidates: readings, primary };
+}
+
+export const FORMATS = [
+  fmtNumber,
+  fmtIds,
+  fmtYmd,
+  fmtIsoBasic,
+  fmtUnixDate,
+  fmtDayFirst,
+  fmtMonthFirst,
+  fmtYearLast,
+  fmtNow,
+];
+
+/** The whole text read as one timestamp: the first recogniser of FORMATS that answers. */
+export function parseWhole(s, opts) {
+  const t = fromChinese(s);
+  for (const fmt of FORMATS) {
+    const r = fmt(t, opts);
+    if (r === null || r.candidates.length === 0) continue;
+    if (t !== s && CHINESE_DATE_MARK.test(s)) for (const c of r.candidates) c.label = 'Chinese date';
+    return r;
+  }
+  return null;
+}
+
+// Timestamps inside longer text: an ISO-like date and time, or a bare 10/13/16/19-digit epoch.
+export const EXTRACT =
+  /\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?(?:\s?(?:Z|[+-]\d{2}(?::?\d{2})?|UTC|GMT)(?![A-Za-z]))?|(?<![\w.])\d{10}(?:\d{3}){0,3}(?:\.\d{1,9})?(?![\w.])/gi;
+
+/** The first confident timestamp inside longer text, with `found` and the count of `more` after it. */
+export function extract(s, opts) {
+  let first = null;
+  let more = 0;
+  for (const m of s.matchAll(EXTRACT)) {
+    const found = m[0].trim();
+    const r = parseWhole(found, opts);
+    if (r === null || !r.candidates[r.primary].confident) continue;
+    if (first === null) first = { ...r, found };
+    else more += 1;
+  }
+  if (first === null) return null;
+  if (s.length > MAX_CONFIDENT_CONTEXT) for (const c of first.candidates) c.confident = false;
+  return { ...first, more };
+}
+
+const validNow = (n) => typeof n === 'number' && Number.isFinite(n) && Math.abs(n) <= MAX_MS;
+
+function resolveOptions(options) {
+  const o = options !== null && typeof options === 'object' ? options : {};
+  return {
+    zone: canonicalZone(o.zone) ?? localZone(),
+    dateOrder: o.dateOrder === 'DMY' ? 'DMY' : 'MDY',
+    numberUnit: o.numberUnit === undefined || o.numberUnit === null || o.numberUnit === '' ? 'auto' : o.numberUnit,
+    // Outside the range of epoch milliseconds a `now` could not be placed in a calendar at all.
+    now: validNow(o.now) ? Math.floor(o.now) : Date.now(),
+  };
+}
+
+/**
+ * Every reading of `input` as an instant, with the primary one to show first; null when the text holds
+ * nothing the engine reads. Options: `zone` (source zone), `dateOrder`, `numberUnit`, `now` (epoch ms).
+ */
+export function parse(input, options) {
+  const opts = resolveOptions(options);
+  const text = normalize(input);
+  if (text === '' || text.length > MAX_TEXT) return null;
+  const r = (text.length <= MAX_WHOLE ? parseWhole(text, opts) : null) ?? extract(text, opts);
+  return r === null ? null : { text, ...r };
+}
+
+/** Whether the result is sure enough for the card to pop up unasked. */
+export const isConfident = (result) =>
+  result !== null && result !== undefined && result.candidates[result.primary]?.confident === true;
