@@ -1,0 +1,36 @@
+// Turning the bytes of a selection transfer into the text a `selection` event carries.
+// Pure: no X include, so the decoding rules are table-tested.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "placement.h"
+
+namespace orlimo {
+
+// Longest text sent, in Unicode scalar values, counted after trimming.
+inline constexpr std::size_t kMaxSelectionChars = 300;
+
+// Decodes UTF-8, putting U+FFFD in place of each maximal invalid subpart (the Unicode and WHATWG
+// practice), so the result is always valid UTF-8.
+std::string decode_utf8_lossy(std::string_view bytes);
+
+// Strips leading and trailing characters with the Unicode White_Space property from valid UTF-8.
+std::string_view trim_white_space(std::string_view text);
+
+// Number of scalar values in valid UTF-8.
+std::size_t count_scalars(std::string_view text);
+
+// The whole rule: decode, trim, and keep the text only when it holds 1 to 300 scalar values.
+std::optional<std::string> selection_text(std::string_view bytes);
+
+// The `selection` event's payload, keys in wire order: text, anchor, force, alt, app. This platform never
+// knows the Alt state or the owning application, so `alt` is false and `app` has empty strings.
+nlohmann::ordered_json selection_payload(const std::string& text, const Anchor& anchor, bool force);
+
+}  // namespace orlimo

@@ -1,0 +1,173 @@
+#include "selection_watcher.h"
+
+#include <array>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
+
+#include "selection_connection.h"
+#include "selection_text.h"
+
+namespace orlimo {
+
+namespace {
+
+// Lets the application that made the selection finish claiming PRIMARY before it is asked for the
+// text; some terminals set the owner only after the release.
+constexpr auto kReadDelay = std::chrono::milliseconds(40);
+// The primary button: the only one that reads or dismisses.
+constexpr std::uint32_t kButton = 1;
+
+enum class XEventKind { owner_change, button_press, button_release, other };
+
+struct Extensions {
+  std::uint8_t xfixes_first_event = 0;
+  std::uint8_t xinput_opcode = 0;
+};
+
+// Both extensions must be there and answer their version query; the version in the answer is not
+// examined (any server that answers XFixes 5.0 and XI 2.2 queries has what is used here).
+std::optional<Extensions> check_extensions(xcb_connection_t* conn) {
+  xcb_prefetch_extension_data(conn, &xcb_xfixes_id);
+  xcb_prefetch_extension_data(conn, &xcb_input_id);
+  const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(conn, &xcb_xfixes_id);
+  const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(conn, &xcb_input_id);
+  if (!xfixes || !xfixes->present || !xinput || !xinput->present) return std::nullopt;
+
+  const auto fixes_cookie = xcb_xfixes_query_version(conn, 5, 0);
+  const auto input_cookie = xcb_input_xi_query_version(conn, 2, 2);
+  XcbPtr<xcb_xfixes_query_version_reply_t> fixes{xcb_xfixes_query_version_reply(conn, fixes_cookie, nullptr)};
+  XcbPtr<xcb_input_xi_query_version_reply_t> input{
+      xcb_input_xi_query_version_reply(conn, input_cookie, nullptr)};
+  if (!fixes || !input) return std::nullopt;
+  return Extensions{xfixes->first_event, xinput->major_opcode};
+}
+
+bool subscribe(const SelectionConnection& c) {
+  xcb_connection_t* conn = c.connection.get();
+  const auto owner = xcb_xfixes_select_selection_input_checked(
+      conn, c.window, XCB_ATOM_PRIMARY, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+  // Master devices only: selecting every device as well would deliver each button twice, once from the
+  // physical device and once from its master.
+  struct {
+    xcb_input_event_mask_t head;
+    std::uint32_t bits;
+  } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+         XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+  const auto buttons = xcb_input_xi_select_events_checked(conn, c.root, 1, &mask.head);
+  XcbPtr<xcb_generic_error_t> owner_err{xcb_request_check(conn, owner)};
+  XcbPtr<xcb_generic_error_t> buttons_err{xcb_request_check(conn, buttons)};
+  return !owner_err && !buttons_err;
+}
+
+std::pair<XEventKind, std::uint32_t> classify(const xcb_generic_event_t* ev, const Extensions& ext) {
+  const std::uint8_t code = ev->response_type & 0x7F;
+  if (code == ext.xfixes_first_event + XCB_XFIXES_SELECTION_NOTIFY) return {XEventKind::owner_change, 0};
+  if (code != XCB_GE_GENERIC) return {XEventKind::other, 0};
+  const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(ev);
+  if (ge->extension != ext.xinput_opcode) return {XEventKind::other, 0};
+  // Press and release share one layout.
+  const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(ev);
+  if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS) return {XEventKind::button_press, raw->detail};
+  if (ge->event_type == XCB_INPUT_RAW_BUTTON_RELEASE) return {XEventKind::button_release, raw->detail};
+  return {XEventKind::other, 0};
+}
+
+Anchor anchor_for(const SelectionSink& sink, PointerPos p) {
+  return selection_anchor(p.x, p.y, sink.card_geometry().scale);
+}
+
+class Watcher {
+ public:
+  Watcher(SelectionConnection c, Extensions ext, const SelectionSink& sink)
+      : c_(std::move(c)), ext_(ext), sink_(sink) {}
+
+  void run() {
+    for (;;) {
+      selection_changed_ = false;
+      if (!wait_for_release()) return;
+      read_selection();
+    }
+  }
+
+ private:
+  enum class Next { keep_waiting, read };
+  using Handler = Next (Watcher::*)(std::uint32_t button);
+
+  static const std::array<std::pair<XEventKind, Handler>, 3> kHandlers;
+
+  // Blocks in the X event wait (no time-out, so no wake-ups while idle) until a release of button 1
+  // follows a change of PRIMARY's owner. False when the connection is gone.
+  bool wait_for_release() {
+    for (;;) {
+      XcbPtr<xcb_generic_event_t> ev{xcb_wait_for_event(c_.connection.get())};
+      if (!ev) return false;
+      const auto [kind, button] = classify(ev.get(), ext_);
+      for (const auto& [k, handler] : kHandlers) {
+        if (k == kind && (this->*handler)(button) == Next::read) return true;
+      }
+    }
+  }
+
+  Next on_owner_change(std::uint32_t) {
+    selection_changed_ = true;
+    return Next::keep_waiting;
+  }
+
+  Next on_press(std::uint32_t button) {
+    if (button != kButton) return Next::keep_waiting;
+    const PointerPos p = query_pointer(c_);
+    const bool visible = sink_.card_visible();
+    if (visible && !pointer_in_card(visible, sink_.card_geometry(), p.x, p.y)) sink_.send_dismiss();
+    return Next::keep_waiting;
+  }
+
+  Next on_release(std::uint32_t button) {
+    return button == kButton && selection_changed_ ? Next::read : Next::keep_waiting;
+  }
+
+  void read_selection() {
+    const PointerPos p = query_pointer(c_);
+    // Text selected inside the card itself is not a new selection to show.
+    if (pointer_in_card(sink_.card_visible(), sink_.card_geometry(), p.x, p.y)) return;
+    std::this_thread::sleep_for(kReadDelay);
+    if (auto text = read_primary(c_)) sink_.send_selection(selection_payload(*text, anchor_for(sink_, p), false));
+  }
+
+  SelectionConnection c_;
+  Extensions ext_;
+  const SelectionSink& sink_;
+  bool selection_changed_ = false;
+};
+
+// Everything not in the table (other events, PropertyNotify of our own window) is dropped.
+const std::array<std::pair<XEventKind, Watcher::Handler>, 3> Watcher::kHandlers{{
+    {XEventKind::owner_change, &Watcher::on_owner_change},
+    {XEventKind::button_press, &Watcher::on_press},
+    {XEventKind::button_release, &Watcher::on_release},
+}};
+
+}  // namespace
+
+void run_selection_watcher(const SelectionSink& sink) {
+  auto c = open_selection_connection();
+  if (!c) return;
+  const auto ext = check_extensions(c->connection.get());
+  if (!ext || !subscribe(*c)) return;
+  Watcher(std::move(*c), *ext, sink).run();
+}
+
+void forced_selection(const SelectionSink& sink) {
+  auto c = open_selection_connection();
+  if (!c) return;
+  auto text = read_primary(*c);
+  if (!text) return;
+  const PointerPos p = query_pointer(*c);
+  sink.send_selection(selection_payload(*text, anchor_for(sink, p), true));
+}
+
+}  // namespace orlimo

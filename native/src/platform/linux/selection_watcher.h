@@ -1,0 +1,35 @@
+// The X11 primary-selection watcher and the forced read behind the global shortcut.
+// Both talk to the rest of the program only through a SelectionSink, so this code knows nothing of
+// GTK, the windows or the command bridge.
+#pragma once
+
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "placement.h"
+
+namespace orlimo {
+
+// What the watcher needs of the program. Every member may be called from the watcher's thread or a
+// forced-read thread, so each must be safe to call off the main thread.
+struct SelectionSink {
+  // Sends `selection` with this payload to the card window (by way of the main thread).
+  std::function<void(const nlohmann::ordered_json&)> send_selection;
+  // Sends `dismiss` with a null payload to the card window (by way of the main thread).
+  std::function<void()> send_dismiss;
+  // `card_visible`, read under its lock.
+  std::function<bool()> card_visible;
+  // The card window's geometry record, read under its lock.
+  std::function<CardGeometry()> card_geometry;
+};
+
+// Runs the watcher on the calling thread until its X connection fails; returns at once when there is
+// no display or the server lacks XFixes 5.0 or X Input 2.2. Blocks in the X event wait while idle.
+void run_selection_watcher(const SelectionSink& sink);
+
+// One forced read on its own connection: reads PRIMARY at once and sends `selection` with `force` true,
+// or nothing when there is no display or no text.
+void forced_selection(const SelectionSink& sink);
+
+}  // namespace orlimo

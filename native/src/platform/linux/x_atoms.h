@@ -1,0 +1,9 @@
+// The atoms this connection interns, listed once and expanded for both the fields and the interning.
+// PRIMARY is predefined by the core protocol and needs no interning.
+#pragma once
+
+// X(field, "atom name")
+#define ORLIMO_X_ATOMS(X)            \
+  X(utf8_atom, "UTF8_STRING")        \
+  X(property_atom, "ORLIMO_SEL")     \
+  X(incr_atom, "INCR")
