@@ -75,7 +75,7 @@ export async function bundleModules(modules) {
 }
 
 function pageHtml({ html = '<div id="root"></div>', css = '', htmlAttrs = '' }) {
-  return `<!doctype html><html lang="en" ${htmlAttrs}><head><meta charset="utf-8"><title>view test</title>` +
+  return `<!doctype html><html lang="en" ${htmlAttrs}><head><meta charset="utf-8"><link rel="icon" href="data:,"><title>view test</title>` +
     `<style>${css}</style></head><body>${html}<script src="test.js"></script></body></html>`;
 }
 
