@@ -27,7 +27,7 @@ test: build
 	@bash tools/run-suites.sh
 
 test-engine:
-	cd pages && TZ=America/New_York node --test test/engine/ test/ui/
+	cd pages && node tools/gen-zones.mjs && TZ=America/New_York node --test test/engine/ test/ui/
 
 test-views:
 	cd pages && node --test --test-concurrency=1 test/views/
