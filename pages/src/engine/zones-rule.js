@@ -1,0 +1,130 @@
+// The POSIX TZ rule that a TZif footer gives for instants past the zone's last listed transition
+// ("EST5EDT,M3.2.0,M11.1.0", "<+0330>-3:30", "IST-2IDT,M3.4.4/26,M10.5.0"). Shared by the zone
+// generator (to drop transitions the rule reproduces) and by the engine (to evaluate it).
+
+const NAME = /^(?:[A-Za-z]{3,}|<[+\-0-9A-Za-z]+>)/;
+const TIME = /^([+-]?)(\d{1,3})(?::(\d{1,2}))?(?::(\d{1,2}))?/;
+const DATE = /^(?:M(\d{1,2})\.(\d)\.(\d)|J(\d{1,3})|(\d{1,3}))/;
+const CUM_DAYS = [0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334];
+
+/** Days from 1970-01-01 to a proleptic Gregorian date (astronomical years). */
+export function daysFromCivil(y, m, d) {
+  y -= m <= 2 ? 1 : 0;
+  const era = Math.floor(y / 400);
+  const yoe = y - era * 400;
+  const doy = Math.floor((153 * (m + (m > 2 ? -3 : 9)) + 2) / 5) + d - 1;
+  const doe = yoe * 365 + Math.floor(yoe / 4) - Math.floor(yoe / 100) + doy;
+  return era * 146097 + doe - 719468;
+}
+
+const isLeap = (y) => (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
+
+function readTime(s, i) {
+  const m = TIME.exec(s.slice(i));
+  if (!m) return null;
+  const sec = Number(m[2]) * 3600 + Number(m[3] || 0) * 60 + Number(m[4] || 0);
+  return { sec: m[1] === '-' ? -sec : sec, end: i + m[0].length };
+}
+
+function readDate(s, i) {
+  const m = DATE.exec(s.slice(i));
+  if (!m) return null;
+  let end = i + m[0].length;
+  let time = 7200; // the POSIX default: 02:00 local time
+  if (s[end] === '/') {
+    const t = readTime(s, end + 1);
+    if (!t) return null;
+    time = t.sec;
+    end = t.end;
+  }
+  const date = m[1] !== undefined
+    ? { kind: 'M', month: Number(m[1]), week: Number(m[2]), wday: Number(m[3]) }
+    : m[4] !== undefined ? { kind: 'J', n: Number(m[4]) } : { kind: 'n', n: Number(m[5]) };
+  return { date, time, end };
+}
+
+/**
+ * Parses a POSIX TZ string into { std, dst, start, end } (offsets in seconds east of UTC; start and
+ * end absent for a zone without daylight saving), or null when the text is not a rule.
+ */
+export function parseRule(text) {
+  if (typeof text !== 'string' || !text) return null;
+  let i = 0;
+  const name = () => {
+    const m = NAME.exec(text.slice(i));
+    if (!m) return false;
+    i += m[0].length;
+    return true;
+  };
+  if (!name()) return null;
+  const so = readTime(text, i);
+  if (!so) return null;
+  i = so.end;
+  const std = -so.sec || 0; // POSIX counts west of Greenwich as positive
+  if (i === text.length) return { std, dst: std };
+  if (!name()) return null;
+  let dst = std + 3600;
+  if (text[i] !== ',' && i < text.length) {
+    const d = readTime(text, i);
+    if (!d) return null;
+    dst = -d.sec || 0;
+    i = d.end;
+  }
+  let start = { date: { kind: 'M', month: 3, week: 2, wday: 0 }, time: 7200 };
+  let end = { date: { kind: 'M', month: 11, week: 1, wday: 0 }, time: 7200 };
+  if (i < text.length) {
+    if (text[i] !== ',') return null;
+    start = readDate(text, i + 1);
+    if (!start || text[start.end] !== ',') return null;
+    end = readDate(text, start.end + 1);
+    if (!end || end.end !== text.length) return null;
+  }
+  return { std, dst, start: { date: start.date, time: start.time }, end: { date: end.date, time: end.time } };
+}
+
+// Local day (days since the epoch) on which a rule date falls in year y.
+function ruleDay(date, y) {
+  const jan1 = daysFromCivil(y, 1, 1);
+  if (date.kind === 'J') return jan1 + date.n - 1 + (isLeap(y) && date.n >= 60 ? 1 : 0);
+  if (date.kind === 'n') return jan1 + date.n;
+  const first = daysFromCivil(y, date.month, 1);
+  const firstWday = (((first + 4) % 7) + 7) % 7; // 1970-01-01 was a Thursday
+  let day = first + ((date.wday - firstWday + 7) % 7) + (date.week - 1) * 7;
+  const monthLen = date.month === 12 ? 31 : CUM_DAYS[date.month] - CUM_DAYS[date.month - 1] + (date.month === 2 && isLeap(y) ? 1 : 0);
+  while (day >= first + monthLen) day -= 7; // week 5 means the last such weekday
+  return day;
+}
+
+/**
+ * The rule's changes in year y as [[utcSeconds, offset], …] in time order: daylight time begins at
+ * the start date's local standard time and ends at the end date's local daylight time.
+ */
+export function ruleChanges(rule, y) {
+  if (!rule.start) return [];
+  const on = (ruleDay(rule.start.date, y) * 86400 + rule.start.time) - rule.std;
+  const off = (ruleDay(rule.end.date, y) * 86400 + rule.end.time) - rule.dst;
+  return on < off ? [[on, rule.dst], [off, rule.std]] : [[off, rule.std], [on, rule.dst]];
+}
+
+/** Offset in seconds east of UTC that the rule puts in force at the instant t (seconds). */
+export function ruleOffset(rule, t) {
+  if (!rule.start) return rule.std;
+  // The changes of the neighbouring years are needed too: a change time may run past midnight
+  // ("/25"), and a rule that keeps daylight time all year ends it after the year's last instant.
+  const y = yearOf(t + rule.std);
+  let best = null;
+  for (let yy = y - 1; yy <= y + 1; yy++) {
+    for (const [at, off] of ruleChanges(rule, yy)) if (at <= t && (best === null || at >= best[0])) best = [at, off];
+  }
+  return best ? best[1] : rule.std;
+}
+
+function yearOf(sec) {
+  const z = Math.floor(sec / 86400) + 719468;
+  const era = Math.floor(z / 146097);
+  const doe = z - era * 146097;
+  const yoe = Math.floor((doe - Math.floor(doe / 1460) + Math.floor(doe / 36524) - Math.floor(doe / 146096)) / 365);
+  const doy = doe - (365 * yoe + Math.floor(yoe / 4) - Math.floor(yoe / 100));
+  const mp = Math.floor((5 * doy + 2) / 153);
+  return yoe + era * 400 + (mp >= 10 ? 1 : 0);
+}
