@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include <pthread.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
@@ -154,6 +155,8 @@ const std::array<std::pair<XEventKind, Watcher::Handler>, 3> Watcher::kHandlers{
 }  // namespace
 
 void run_selection_watcher(const SelectionSink& sink) {
+  // Named so that profilers and the idle benchmark can find this thread among the process's tasks.
+  pthread_setname_np(pthread_self(), kWatcherThreadName);
   auto c = open_selection_connection();
   if (!c) return;
   const auto ext = check_extensions(c->connection.get());

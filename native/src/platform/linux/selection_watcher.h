@@ -24,6 +24,9 @@ struct SelectionSink {
   std::function<CardGeometry()> card_geometry;
 };
 
+// The watcher thread's name, as /proc/<pid>/task/<tid>/comm shows it.
+inline constexpr const char* kWatcherThreadName = "orlimo-watcher";
+
 // Runs the watcher on the calling thread until its X connection fails; returns at once when there is
 // no display or the server lacks XFixes 5.0 or X Input 2.2. Blocks in the X event wait while idle.
 void run_selection_watcher(const SelectionSink& sink);
