@@ -185,6 +185,7 @@ export function fmtIds(s) {
 export function fmtNow(s, opts) {
   if (!NOW_WORD.test(s)) return null;
   const ns = BigInt(opts.now) * NS_PER_MS;
+  if (!inRange(ns)) return null;
   return single({ id: 'now', short: 'now', label: 'Now', ns, zone: null, precision: 'ms', notes: [], confident: false });
 }
 

@@ -1,0 +1,90 @@
+// Time of `parse`: the median over everyday inputs, and the worst over hostile ones of up to 2000 code
+// units (long runs, repeated dates, nested brackets, long zone tails, near-misses of every pattern).
+// Goals: median ≤ 20 µs, no input over 2 ms. Figures only; nothing fails on them.
+import { performance } from 'node:perf_hooks';
+import { parse } from '../src/engine/parse.js';
+
+const OPTS = { zone: 'America/New_York', dateOrder: 'MDY', numberUnit: 'auto', now: Date.UTC(2024, 10, 5, 12) };
+
+const logLine = (n, stamp) => {
+  const words = 'GET /api/v1/items?id=42 200 level=info msg="request served" user=alice latency_ms=12 ';
+  const head = `${words.repeat(Math.ceil(n / words.length))}`.slice(0, Math.max(0, n - stamp.length - 1));
+  return `${head} ${stamp}`;
+};
+
+const REPRESENTATIVE = [
+  '1730793600', '1730793600123', '1730793600123456', '1730793600123456789', '1,730,793,600', '1730793600.5',
+  '20241105', '20241105080000', '6729d0800000000000000000', '0192fb56-7400-7000-8000-000000000000',
+  'f4948000-9b4b-11ef-8000-000000000000', '01JBXNCX000000000000000000', '2024-11-05T08:00:00.123Z',
+  '2024-11-05 16:00:00', '2024-11-05T08:00:00+05:30[Asia/Kolkata]', '2024/11/05', '20241105T080000Z',
+  'Tue Nov 5 08:00:00 UTC 2024', 'Tue, 05 Nov 2024 08:00:00 GMT', '05/Nov/2024:08:00:00 +0000', '5 November 2024',
+  'Tue Nov 05 2024 08:00:00 GMT+0000 (Coordinated Universal Time)', 'Nov 5, 2024 4:00 PM', 'Nov 5 08:00:00',
+  '05/11/2024', '05.11.2024 08:00', '05-Nov-24', '2024年11月5日 下午4点30分', 'now',
+  '"created_at": "2024-11-05T08:00:00Z",', 'time=2024-11-05T08:00:00.123Z level=info', 'hello world',
+  logLine(120, '2024-11-05T08:00:00.123Z'), logLine(400, '1730793600'), logLine(1000, '2024-11-05 08:00:00 UTC'),
+  logLine(2000, '1730793600123'),
+];
+
+function adversarial() {
+  const out = [];
+  const n = 2000;
+  const fill = (unit) => unit.repeat(Math.floor(n / unit.length));
+  out.push(
+    ['digits', fill('1')], ['zeros', fill('0')], ['spaces then digit', `${' '.repeat(n - 1)}1`],
+    ['digits with a fraction', `${fill('1').slice(12)}1730793600.5`], ['grouped digits', `${fill('1,').slice(4)}000`],
+    ['nested parens', `${'('.repeat(n / 2 - 1)}1${')'.repeat(n / 2 - 1)}`], ['open brackets', fill('[')],
+    ['punctuation run', `${fill(':').slice(1)}x`], ['quotes', fill('"')], ['key chain', `${fill('a=').slice(2)}1`],
+    ['repeated dates', fill('2024-11-05 08:00 ')], ['repeated epochs', fill('1730793600 ')],
+    ['repeated ms epochs', fill('1730793600123 ')], ['adjacent epochs', fill('1730793600.')],
+    ['long Z tail', `2024-11-05T08:00:00${fill(' Z').slice(20)}`], ['long offset tail', `2024-11-05T08:00${fill(' UTC+8').slice(20)}`],
+    ['paren tail', `2024-11-05 08:00 ${fill('((').slice(20)}`], ['bracket tail', `2024-11-05 08:00 ${fill('[!a-').slice(20)}`],
+    ['zone-name tail', `2024-11-05 08:00 ${fill('America/').slice(20)}`], ['Chinese marks', fill('年月日点')],
+    ['Chinese year', `2024年${fill('1').slice(6)}月`], ['hex run', fill('f')], ['ulid-ish run', fill('01')],
+    ['uuid-ish', fill('0192fb56-7400-')], ['weekday run', `${fill('Tue, ').slice(20)}05 Nov 2024`],
+    ['month run', fill('Nov ')], ['time run', fill('08:00:')], ['meridiem run', fill('1:00 pm ')],
+    ['ymd near-miss', `2024-11-05T${fill('9').slice(11)}`], ['ymd near-miss 2', fill('2024-11-')],
+    ['isoBasic near-miss', fill('20241105T')], ['dayFirst near-miss', fill('05 Nov ')], ['unixDate near-miss', fill('Nov 5 08:00:00 ')],
+    ['monthFirst near-miss', `Nov 5 ${fill('1 ').slice(6)}`], ['yearLast near-miss', `${fill('1-').slice(4)}2024`],
+    ['extract near-miss', fill('2024-11-05 0')], ['extract digits+dots', fill('1730793600.1.')],
+    ['extract 11 digits', fill('17307936001 ')], ['white space mix', fill(' \u00A0\u200B\t\u3000')],
+    ['emoji', fill('\u{1F600}')], ['lone surrogates', fill('\uD800')],
+  );
+  // Short near-misses go down the whole-text path with every recogniser.
+  for (const s of ['2024-11-05T08:00:00 XYZ', 'Tue Nov 5 08:00:00 XYZ 2024', '31/31/2024', 'Nov 5', '123456789012345678901234']) {
+    out.push([`short: ${s}`, `${s}${' Z'.repeat(Math.max(0, (160 - s.length) >> 1))}`]);
+  }
+  return out;
+}
+
+function perCall(text, reps) {
+  const t0 = performance.now();
+  for (let i = 0; i < reps; i++) parse(text, OPTS);
+  return ((performance.now() - t0) * 1000) / reps; // µs
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[s.length >> 1] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const fmt = (us) => (us >= 1000 ? `${(us / 1000).toFixed(2)} ms` : `${us.toFixed(1)} µs`);
+
+// Warm the caches and the JIT first, as a page that has parsed a few selections would be.
+for (let i = 0; i < 200; i++) for (const s of REPRESENTATIVE) parse(s, OPTS);
+
+// Per input, the median of several batches: the machine is shared, and a batch that another process
+// interrupted should not stand for the input.
+const everyday = REPRESENTATIVE.map((s) => ({ s, us: median(Array.from({ length: 15 }, () => perCall(s, 40))) }));
+console.log(`parse, everyday inputs (${everyday.length}, lengths up to ${Math.max(...REPRESENTATIVE.map((s) => s.length))} units)`);
+console.log(`  median ${fmt(median(everyday.map((x) => x.us)))} per call (goal ≤ 20 µs)`);
+const slowest = [...everyday].sort((a, b) => b.us - a.us).slice(0, 3);
+for (const x of slowest) console.log(`  slow: ${fmt(x.us)}  ${JSON.stringify(x.s.length > 50 ? `${x.s.slice(0, 24)}…(${x.s.length})` : x.s)}`);
+
+const hostile = adversarial().map(([name, s]) => {
+  // Each input alone, the median of several single calls, so one collection pause does not count.
+  const runs = Array.from({ length: 11 }, () => perCall(s, 1));
+  return { name, len: s.length, us: median(runs) };
+});
+hostile.sort((a, b) => b.us - a.us);
+console.log(`parse, hostile inputs (${hostile.length}, up to ${Math.max(...hostile.map((x) => x.len))} units)`);
+console.log(`  worst ${fmt(hostile[0].us)} (${hostile[0].name}) (goal ≤ 2 ms)`);
+for (const x of hostile.slice(0, 6)) console.log(`  ${fmt(x.us).padStart(10)}  ${x.name} (${x.len})`);
