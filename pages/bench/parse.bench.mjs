@@ -25,9 +25,9 @@ const REPRESENTATIVE = [
   logLine(2000, '1730793600123'),
 ];
 
-function adversarial() {
+// Each shape at 2000 units (searched for timestamps) and at 160 (also read whole by every recogniser).
+function adversarial(n) {
   const out = [];
-  const n = 2000;
   const fill = (unit) => unit.repeat(Math.floor(n / unit.length));
   out.push(
     ['digits', fill('1')], ['zeros', fill('0')], ['spaces then digit', `${' '.repeat(n - 1)}1`],
@@ -51,9 +51,9 @@ function adversarial() {
   );
   // Short near-misses go down the whole-text path with every recogniser.
   for (const s of ['2024-11-05T08:00:00 XYZ', 'Tue Nov 5 08:00:00 XYZ 2024', '31/31/2024', 'Nov 5', '123456789012345678901234']) {
-    out.push([`short: ${s}`, `${s}${' Z'.repeat(Math.max(0, (160 - s.length) >> 1))}`]);
+    out.push([`short: ${s}`, `${s}${' Z'.repeat(Math.max(0, (n - s.length) >> 1))}`]);
   }
-  return out;
+  return out.map(([name, text]) => [`${name} (${text.length})`, text]);
 }
 
 function perCall(text, reps) {
@@ -79,7 +79,7 @@ console.log(`  median ${fmt(median(everyday.map((x) => x.us)))} per call (goal �
 const slowest = [...everyday].sort((a, b) => b.us - a.us).slice(0, 3);
 for (const x of slowest) console.log(`  slow: ${fmt(x.us)}  ${JSON.stringify(x.s.length > 50 ? `${x.s.slice(0, 24)}…(${x.s.length})` : x.s)}`);
 
-const hostile = adversarial().map(([name, s]) => {
+const hostile = [...adversarial(2000), ...adversarial(160)].map(([name, s]) => {
   // Each input alone, the median of several single calls, so one collection pause does not count.
   const runs = Array.from({ length: 11 }, () => perCall(s, 1));
   return { name, len: s.length, us: median(runs) };
@@ -87,4 +87,4 @@ const hostile = adversarial().map(([name, s]) => {
 hostile.sort((a, b) => b.us - a.us);
 console.log(`parse, hostile inputs (${hostile.length}, up to ${Math.max(...hostile.map((x) => x.len))} units)`);
 console.log(`  worst ${fmt(hostile[0].us)} (${hostile[0].name}) (goal ≤ 2 ms)`);
-for (const x of hostile.slice(0, 6)) console.log(`  ${fmt(x.us).padStart(10)}  ${x.name} (${x.len})`);
+for (const x of hostile.slice(0, 6)) console.log(`  ${fmt(x.us).padStart(10)}  ${x.name}`);

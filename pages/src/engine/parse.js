@@ -346,5 +346,4 @@ export function parse(input, options) {
 }
 
 /** Whether the result is sure enough for the card to pop up unasked. */
-export const isConfident = (result) =>
-  result !== null && result !== undefined && result.candidates[result.primary]?.confident === true;
+export const isConfident = (result) => result?.candidates?.[result.primary]?.confident === true;
