@@ -186,7 +186,9 @@ export function fmtNow(s, opts) {
   if (!NOW_WORD.test(s)) return null;
   const ns = BigInt(opts.now) * NS_PER_MS;
   if (!inRange(ns)) return null;
-  return single({ id: 'now', short: 'now', label: 'Now', ns, zone: null, precision: 'ms', notes: [], confident: false });
+  return single({
+    id: 'now', short: 'now', label: 'Now', ns, zone: null, precision: 'ms', notes: [], confident: false,
+  });
 }
 
 const timeGroups = (m, from) => m.slice(from, from + 5);
@@ -241,7 +243,8 @@ export function fmtMonthFirst(s, opts) {
   if (m[3] === undefined && m[4] === undefined) return null;
   const tail = parseZoneTail(m[9], opts);
   if (tail === null) return null;
-  const build = (year, label) => dateCandidate(makeFields(year, monthNum(m[1]), m[2], timeGroups(m, 4)), tail, opts, { label });
+  const build = (year, label) =>
+    dateCandidate(makeFields(year, monthNum(m[1]), m[2], timeGroups(m, 4)), tail, opts, { label });
   if (m[3] !== undefined) return single(build(m[3], JS_DATE_START.test(s) ? 'JavaScript Date' : 'Month Day Year'));
 
   // Syslog leaves the year out: take this year where the text is, unless that lies more than a day ahead.
