@@ -14,6 +14,8 @@ PKGS=(
   # tests: a real X desktop, a session bus, X clients that drive it, a browser
   xvfb openbox xcompmgr dbus dbus-x11 xdotool xsel xclip x11-utils imagemagick
   chromium
+  # a font with Chinese characters: the zone search placeholder and the converter's hints show some
+  fonts-wqy-microhei
 )
 
 missing=()
