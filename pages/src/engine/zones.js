@@ -244,9 +244,9 @@ export function localZone() {
   return canonicalZone(tz) ?? 'UTC';
 }
 
-/** All zone identifiers, "UTC" first, then by code units. The caller must not change it. */
+/** All zone identifiers, "UTC" first, then by code units (a copy: the list itself is kept). */
 export function allZones() {
-  return LISTED;
+  return LISTED.slice();
 }
 
 /** "+05:30", "-0530", "+08:05:43", or "Z" for zero with `z`. */
