@@ -76,7 +76,8 @@ const CARD_CSS = [
   '.notes svg{flex:none;margin-top:1px}',
   '.pk-head{display:flex;align-items:center;gap:6px;margin:-2px 0 10px}',
   '.pk-title{font-size:12.5px;font-weight:600}',
-  '.empty{padding:18px 4px 8px;font-size:12.5px;color:var(--fw-text-secondary)}',
+  // A paragraph's own margins would double the padding above the message.
+  '.empty{margin:0;padding:18px 4px 8px;font-size:12.5px;color:var(--fw-text-secondary)}',
   '.empty b{display:block;font-size:13px;color:var(--fw-text);margin-bottom:4px}',
 ].join('');
 
