@@ -103,6 +103,23 @@ test('pill 4 px right of the selection and 32 px above it, clamped 8 px from the
   assert.equal(s.pill.left, VIEW.width - 28 - 8);
 });
 
+test('a selection inside a shadow tree is measured through its composed range', async () => {
+  const page = await openFloater({ trigger: 'button' });
+  await page.evaluate(() => {
+    const host = document.createElement('div');
+    host.style.cssText = 'position:absolute;left:20px;top:540px;width:400px';
+    document.body.append(host);
+    host.attachShadow({ mode: 'open' }).innerHTML =
+      '<p style="margin:0;font:16px/20px monospace">sent at <span id="w">1730793600</span> ok</p>';
+  });
+  const w = await page.locator('#w').boundingBox(); // the locator reaches into the shadow tree
+  await page.mouse.dblclick(w.x + w.width / 2, w.y + 5);
+  const s = await state(page);
+  // The page's own range collapses at the shadow host; the pill still sits at the word, not the host.
+  assert.equal(s.pill.left, w.x + w.width + 4);
+  assert.equal(s.pill.top, w.y - 32);
+});
+
 test('the card opens above a selection near the bottom when it fits there, else below', async () => {
   const page = await openFloater({ trigger: 'instant' });
   await dblclickEl(page, 'tsLow');
