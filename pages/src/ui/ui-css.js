@@ -86,6 +86,7 @@ background:${C('surface')};color:${C('text')};font-family:${C('font-sans')};font
 .et-ib{display:inline-grid;place-items:center;width:30px;height:30px;padding:0;border-radius:8px;color:${C('text-secondary')}}
 .et-ib:hover{background:${C('fill')}}
 .et-pop-main{flex:1;min-height:0;overflow-y:auto;padding:12px 14px 14px}
+.et-pop-main>*+*{margin-top:12px}
 .et-pop-ft{display:flex;align-items:center;gap:8px;padding:10px 14px;border-top:1px solid ${C('separator')};font-size:12px;color:${C('text-secondary')};flex:none}`;
 
 const NOW = `
@@ -99,14 +100,14 @@ const NOW = `
 
 const INPUT = `
 .et-input{display:flex;align-items:center;gap:6px;height:40px;padding:0 6px 0 12px;border-radius:10px;border:1px solid ${C('separator-strong')};
-background:${C('surface')};margin-top:12px}
+background:${C('surface')}}
 .et-input:focus-within{border-color:${C('accent')};box-shadow:0 0 0 3px ${C('accent-soft')}}
 .et-input input{flex:1;min-width:0;border:0;outline:0;background:none;padding:0;color:${C('text')};font-family:${C('font-mono')};font-size:13px}
 .et-input input::placeholder{font-family:${C('font-sans')};color:${C('text-tertiary')}}
 .et-input button{height:26px;padding:0 9px;border-radius:7px;background:${C('fill')};font-size:11.5px;font-weight:600;color:${C('text-secondary')}}`;
 
 const HINTS = `
-.et-hints{display:flex;flex-wrap:wrap;gap:6px;margin-top:10px}
+.et-hints{display:flex;flex-wrap:wrap;gap:6px}
 .et-hints button{height:22px;padding:0 8px;border-radius:6px;background:${C('fill')};font-family:${C('font-mono')};font-size:11px;color:${C('text-secondary')}}
 .et-hints button:hover{color:${C('text')};background:${C('fill-strong')}}`;
 
