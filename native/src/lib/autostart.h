@@ -1,0 +1,28 @@
+// The login item: an XDG autostart entry that starts the running binary at login.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orlimo {
+
+/// One argument of a desktop entry's Exec key: always quoted, with `"`, `` ` ``, `$` and `\` escaped
+/// for the Exec rule, `%` doubled, and then `\` escaped again for the string rule. None for a text with
+/// a control character, which an Exec value cannot carry.
+std::optional<std::string> desktop_exec_arg(std::string_view arg);
+
+/// The whole autostart entry for the binary at `exe`.
+std::optional<std::string> autostart_entry(std::string_view exe);
+
+/// `<autostart dir>/com.fenwyck.Orlimo.desktop`.
+std::optional<std::filesystem::path> autostart_entry_path();
+
+/// Whether the entry exists; none when that cannot be told.
+std::optional<bool> autostart_enabled();
+
+/// Writes (true) or removes (false) the entry; false on failure.
+bool set_autostart(bool on);
+
+}  // namespace orlimo

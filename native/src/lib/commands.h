@@ -1,0 +1,165 @@
+// The command table: every command a page can call, by exact name, with its argument decoder, its
+// handler and the thread it runs on. No GTK or WebKit here; the shell (shell.cpp) feeds calls in.
+//
+// Adding commands from another module:
+//   1. In your own .cpp, build your rows with `command<Args>(...)` / `command(...)`:
+//
+//        struct PlaceArgs { double w, h; Anchor anchor; bool pill; };
+//        std::vector<Command> placement_commands() {
+//          return {
+//            command<PlaceArgs>("place_card", RunOn::main,
+//                [](ArgReader& a) { return PlaceArgs{a.number("w"), a.number("h"), a.get<Anchor>("anchor"),
+//                                                    a.boolean("pill")}; },
+//                [](const PlaceArgs& p, const Caller&) { place_card(p); return Reply::null(); }),
+//          };
+//        }
+//
+//   2. Declare `std::vector<Command> placement_commands();` in your header and add one line to
+//      `command_table()` in command_table.cpp.
+//
+// A decoder reads each key through the ArgReader; the first missing or mistyped key makes the call
+// fail with an error naming the command and the key, and the handler never runs. For a record type
+// (`a.get<T>("key")`) write a strict nlohmann `from_json` that uses `require_number`/`require_bool`/
+// `require_string` (below), or throws nlohmann's own type errors: both count as a bad argument.
+// nlohmann's `get<double>()` alone would accept `true` as 1, so use the `require_*` helpers.
+//
+// Handlers on RunOn::main run on the GTK main thread inside the call; RunOn::worker handlers run on
+// a thread of their own (blocking network and file work) and the page's promise settles when they
+// return. A handler returns Reply::value(json), Reply::null() or Reply::fail("text").
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace orlimo {
+
+using nlohmann::json;
+
+enum class RunOn { main, worker };
+
+/// What a command answers: a JSON result or an error text for the page's rejected promise.
+struct Reply {
+  bool ok = true;
+  json value;              // when ok
+  std::string error;       // when not ok
+  bool no_answer = false;  // the call is never answered (quit: the process is ending)
+
+  static Reply null() { return {true, nullptr, {}, false}; }
+  static Reply of(json v) { return {true, std::move(v), {}, false}; }
+  static Reply fail(std::string message) { return {false, nullptr, std::move(message), false}; }
+  static Reply none() { return {true, nullptr, {}, true}; }
+};
+
+/// The window whose page sent the call ("card", "popup" or "welcome").
+struct Caller {
+  std::string window;
+};
+
+/// Thrown only inside decoders and `from_json` of argument records; the ArgReader turns it into the
+/// argument error. It never leaves the dispatcher.
+struct BadArgument : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+double require_number(const json& object, const char* key);
+bool require_bool(const json& object, const char* key);
+std::string require_string(const json& object, const char* key);
+
+/// Reads named arguments from the call's argument object, remembering the first key that failed.
+class ArgReader {
+ public:
+  explicit ArgReader(const json& args) : args_(args) {}
+
+  std::string text(const char* key);
+  bool boolean(const char* key);
+  double number(const char* key);
+  /// Any JSON value, present under `key` (null included).
+  json any(const char* key);
+
+  template <class T>
+  T get(const char* key) {
+    if (const json* v = find(key)) {
+      try {
+        return v->get<T>();
+      } catch (const BadArgument& e) {
+        fail(key, e.what());
+      } catch (const json::exception& e) {
+        fail(key, e.what());
+      }
+    }
+    return T{};
+  }
+
+  bool failed() const { return bad_key_.has_value(); }
+  const std::string& bad_key() const { return *bad_key_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  const json* find(const char* key);
+  void fail(const char* key, std::string problem);
+
+  const json& args_;
+  std::optional<std::string> bad_key_;
+  std::string problem_;
+};
+
+struct Command {
+  std::string_view name;
+  RunOn where;
+  /// Decodes the arguments; the error text when they are bad (the handler then never runs), else
+  /// the work to run on `where`.
+  std::function<std::variant<std::function<Reply(const Caller&)>, std::string>(const json& args)> decode;
+};
+
+/// The text of the argument error for `command` and `key`.
+std::string argument_error(std::string_view command, std::string_view key, std::string_view problem);
+/// The text of the error for a name that is not in the table.
+std::string unknown_command_error(std::string_view name);
+
+/// A row whose arguments decode into `Args`.
+template <class Args, class Decode, class Handle>
+Command command(std::string_view name, RunOn where, Decode decode, Handle handle) {
+  return Command{name, where,
+                 [name, decode, handle](const json& args)
+                     -> std::variant<std::function<Reply(const Caller&)>, std::string> {
+                   ArgReader reader(args);
+                   Args decoded = decode(reader);
+                   if (reader.failed()) return argument_error(name, reader.bad_key(), reader.problem());
+                   return std::function<Reply(const Caller&)>(
+                       [handle, decoded = std::move(decoded)](const Caller& c) { return handle(decoded, c); });
+                 }};
+}
+
+/// A row that takes no arguments (extra keys are ignored, as for every command).
+template <class Handle>
+Command command(std::string_view name, RunOn where, Handle handle) {
+  return Command{name, where,
+                 [handle](const json&) -> std::variant<std::function<Reply(const Caller&)>, std::string> {
+                   return std::function<Reply(const Caller&)>(handle);
+                 }};
+}
+
+/// The one table, built once (command_table.cpp).
+const std::vector<Command>& command_table();
+
+/// Looks `name` up by exact, case-sensitive match.
+const Command* find_command(std::string_view name);
+
+/// A decoded call ready to run, or the error to answer at once.
+struct Prepared {
+  const Command* command = nullptr;
+  std::function<Reply(const Caller&)> run;
+  std::string error;
+};
+
+/// Decodes one page message `{"cmd": name, "args": {...}}` against the table. Nothing runs here.
+Prepared prepare_call(const json& message);
+
+}  // namespace orlimo

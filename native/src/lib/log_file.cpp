@@ -1,0 +1,54 @@
+#include "log_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "config.h"
+#include "paths.h"
+
+namespace orlimo {
+
+namespace fs = std::filesystem;
+
+std::string log_line(std::int64_t unix_seconds, std::string_view message) {
+  std::string line = std::to_string(unix_seconds < 0 ? 0 : unix_seconds);
+  line += ' ';
+  line += message;
+  line += '\n';
+  return line;
+}
+
+std::string start_message(bool trusted) {
+  return "start " + std::string(config::version) + " trusted=" + (trusted ? "true" : "false");
+}
+
+bool needs_rotation(std::uintmax_t log_size) { return log_size > log_rotate_bytes; }
+
+void append_log(const fs::path& dir, std::string_view line) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  const fs::path log = dir / config::log_file;
+  if (auto size = fs::file_size(log, ec); !ec && needs_rotation(size))
+    fs::rename(log, dir / config::old_log_file, ec);
+
+  int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  // One write call, so the line lands whole.
+  [[maybe_unused]] ssize_t n = ::write(fd, line.data(), line.size());
+  ::close(fd);
+}
+
+void write_start_line() {
+  // ax_status answers true on this platform, so the start line says so too.
+  const std::string message = start_message(true);
+  auto dir = data_dir();
+  if (!dir) return;
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  append_log(*dir / config::log_dir,
+             log_line(std::chrono::duration_cast<std::chrono::seconds>(now).count(), message));
+}
+
+}  // namespace orlimo

@@ -1,0 +1,157 @@
+#include "windows.h"
+
+#include <mutex>
+
+#include "app_state.h"
+#include "shell.h"
+
+namespace orlimo {
+
+namespace {
+
+struct WindowSpec {
+  const char* label;
+  const char* page;
+  const char* title;
+  int width, height;
+  bool decorated, transparent, above, skip_taskbar, all_workspaces, takes_focus, centred;
+};
+
+constexpr WindowSpec specs[] = {
+    // label     page            title                 w    h    decor  transp above  skip   sticky focus  centre
+    {"card", "card.html", "Orlimo", 400, 520, false, true, true, true, true, false, false},
+    {"popup", "popup.html", "Orlimo", 380, 600, false, true, true, true, false, true, false},
+    {"welcome", "welcome.html", "Welcome to Orlimo", 640, 700, true, false, false, false, false, true, true},
+};
+
+std::mutex view_mutex;
+std::string current_view = "main";
+
+void hide_on_focus_out(GtkWidget* widget) { gtk_widget_hide(widget); }
+
+// Closing the welcome window only hides it, so "Getting started" finds it with its page state intact.
+gboolean hide_on_delete(GtkWidget* widget, GdkEvent*, gpointer) {
+  gtk_widget_hide(widget);
+  return TRUE;
+}
+
+GdkMonitor* monitor_of(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkMonitor* m = gdk ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
+  if (!m) m = gdk_display_get_primary_monitor(display);
+  if (!m) m = gdk_display_get_monitor(display, 0);
+  return m;
+}
+
+void show_and_focus(GtkWindow* window) {
+  gtk_widget_show(GTK_WIDGET(window));
+  gtk_window_present(window);
+  // The page gets the keyboard (Escape closes the popup from the page).
+  if (WebKitWebView* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window))))
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+}
+
+}  // namespace
+
+void set_inner_size(GtkWindow* window, int width, int height) {
+  if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(window))) gtk_widget_set_size_request(child, width, height);
+  gtk_window_set_default_size(window, width, height);
+  gtk_window_resize(window, width, height);
+}
+
+std::optional<std::string> create_windows(GtkApplication* app) {
+  for (const WindowSpec& s : specs) {
+    GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    if (!window) return std::string("cannot create the ") + s.label + " window";
+    gtk_application_add_window(app, window);
+    gtk_window_set_title(window, s.title);
+    gtk_window_set_resizable(window, FALSE);
+    gtk_window_set_decorated(window, s.decorated);
+    gtk_window_set_keep_above(window, s.above);
+    gtk_window_set_skip_taskbar_hint(window, s.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window, s.skip_taskbar);
+    if (s.all_workspaces) gtk_window_stick(window);
+    if (!s.takes_focus) {
+      // The card never takes the keyboard from the application that has it.
+      gtk_window_set_accept_focus(window, FALSE);
+      gtk_window_set_focus_on_map(window, FALSE);
+    }
+    if (s.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    if (s.transparent) {
+      GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
+      if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window), rgba);
+      gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+    }
+
+    WebKitWebView* view = create_page_view(s.label, s.page, s.transparent);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+    set_inner_size(window, s.width, s.height);
+    register_window(s.label, window, view);
+  }
+
+  g_signal_connect(find_window("popup"), "focus-out-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) {
+                     hide_on_focus_out(w);
+                     return FALSE;
+                   }),
+                   nullptr);
+  g_signal_connect(find_window("welcome"), "delete-event", G_CALLBACK(hide_on_delete), nullptr);
+  return std::nullopt;
+}
+
+void open_popup(std::string_view view, std::optional<TrayRect> icon) {
+  GtkWindow* window = find_window("popup");
+  if (!window) return;
+  {
+    std::lock_guard lock(view_mutex);
+    current_view = view == "settings" ? "settings" : "main";
+  }
+  broadcast("popup-view", std::string(view));
+
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+  int w = 0, h = 0;
+  gtk_window_get_size(window, &w, &h);
+  GdkMonitor* monitor = monitor_of(window);
+  if (icon) {
+    std::optional<double> midline;
+    if (monitor) {
+      GdkRectangle g;
+      gdk_monitor_get_geometry(monitor, &g);
+      midline = (g.y + g.height * 0.5) * scale;
+    }
+    const bool sized = w > 0 && h > 0;
+    PopupPoint p = popup_position(*icon, sized ? std::optional<double>(w * scale) : std::nullopt,
+                                  sized ? std::optional<double>(h * scale) : std::nullopt, midline);
+    gtk_window_move(window, p.x / scale, p.y / scale);
+  } else if (monitor) {
+    GdkRectangle g;
+    gdk_monitor_get_geometry(monitor, &g);
+    gtk_window_move(window, g.x + (g.width - w) / 2, g.y + (g.height - h) / 2);
+  }
+  show_and_focus(window);
+}
+
+void hide_popup() {
+  if (GtkWindow* window = find_window("popup")) gtk_widget_hide(GTK_WIDGET(window));
+}
+
+std::string popup_view() {
+  std::lock_guard lock(view_mutex);
+  return current_view;
+}
+
+void show_welcome() {
+  if (GtkWindow* window = find_window("welcome")) show_and_focus(window);
+}
+
+void hide_card() {
+  if (GtkWindow* window = find_window("card")) {
+    gtk_widget_hide(GTK_WIDGET(window));
+    // The card geometry record (kept for the selection watcher, which may not call GTK) is cleared
+    // here, after the hide, by the placement code.
+    app_state().set_card_visible(false);
+  }
+}
+
+}  // namespace orlimo

@@ -1,0 +1,36 @@
+// The three windows, card, popup and welcome: created hidden at start-up and only ever hidden, never
+// destroyed. Every function here runs on the main thread.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "popup_position.h"
+
+namespace orlimo {
+
+/// Creates the three windows hidden, each with its page; the error text when one cannot be made.
+std::optional<std::string> create_windows(GtkApplication* app);
+
+/// Opens the popup with `view` ("settings" selects the settings view, anything else the main one),
+/// broadcasting `popup-view` with the text unchanged: next to the tray icon when `icon` is given,
+/// else centred. Shows and focuses it. No popup window: nothing.
+void open_popup(std::string_view view, std::optional<TrayRect> icon);
+void hide_popup();
+/// "main" or "settings".
+std::string popup_view();
+
+/// Shows the welcome window and gives it the focus.
+void show_welcome();
+
+/// Hides the card window and clears `card_visible`.
+void hide_card();
+
+/// Sets a window's inner size in logical pixels. The windows are not resizable, so GTK sizes them
+/// from their webview's size request: this is the one way to resize them.
+void set_inner_size(GtkWindow* window, int width, int height);
+
+}  // namespace orlimo
