@@ -15,6 +15,8 @@ const QUERIES = ['tokyo', 'new y', 'pst', 'utc+8', 'UTC +08:00', 'london', 'amer
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const worst = (xs) => Math.max(...xs);
+// The machine is shared: the worst single run is mostly the scheduler; p99 shows the code.
+const p99 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.99)];
 const us = (ms) => `${(ms * 1000).toFixed(1)} µs`;
 const msText = (ms) => `${ms.toFixed(3)} ms`;
 
@@ -35,15 +37,15 @@ const newInstant = timeEach((i) => searchZones('pst', AT + 1000 * (i + 1)), 20);
 console.log(`zones: ${allZones().length}`);
 console.log(`searchZones first call (cold): ${msText(first)}`);
 console.log(`searchZones at a new instant ("pst"): median ${msText(median(newInstant))}, worst ${msText(worst(newInstant))}`);
-console.log('searchZones per query, same instant, after the first (median / worst of 200):');
+console.log('searchZones per query, same instant, after the first (median / p99 / worst of 200):');
 const all = [];
 for (const q of QUERIES) {
   searchZones(q, AT);
   const times = timeEach(() => searchZones(q, AT), 200);
   all.push(...times);
-  console.log(`  ${JSON.stringify(q).padEnd(14)} ${msText(median(times))} / ${msText(worst(times))}`);
+  console.log(`  ${JSON.stringify(q).padEnd(14)} ${msText(median(times))} / ${msText(p99(times))} / ${msText(worst(times))}`);
 }
-console.log(`  all queries    ${msText(median(all))} / ${msText(worst(all))}`);
+console.log(`  all queries    ${msText(median(all))} / ${msText(p99(all))} / ${msText(worst(all))}`);
 
 // inZone over a spread of zones and instants (so lookups are not all the same cached table entry).
 const zones = ['UTC', 'America/New_York', 'Asia/Kolkata', 'Europe/London', 'Australia/Lord_Howe', 'Asia/Shanghai', 'America/Sao_Paulo'];
@@ -52,7 +54,7 @@ const nsOf = (ms) => BigInt(ms) * 1000000n + 123456n;
 for (const z of zones) for (const t of stamps) inZone(nsOf(t), z);
 const bench = (name, fn, runs = 20000) => {
   const times = timeEach(fn, runs);
-  console.log(`${name}: median ${us(median(times))}, worst ${us(worst(times))}`);
+  console.log(`${name}: median ${us(median(times))}, p99 ${us(p99(times))}, worst ${us(worst(times))}`);
 };
 const pick = (i) => [zones[i % zones.length], stamps[Math.floor(i / zones.length) % stamps.length]];
 bench('inZone', (i) => { const [z, t] = pick(i); inZone(nsOf(t), z); });
