@@ -1,5 +1,6 @@
 // The one command table. Each module builds its own rows; list them here.
 #include "commands.h"
+#include "card_placement.h"
 #include "core_commands.h"
 
 namespace orlimo {
@@ -11,6 +12,7 @@ const std::vector<Command>& command_table() {
       for (auto& row : rows) all.push_back(std::move(row));
     };
     add(core_commands());
+    add(placement_commands());
     return all;
   }();
   return table;

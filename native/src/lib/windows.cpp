@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app_state.h"
+#include "card_placement.h"
 #include "shell.h"
 
 namespace orlimo {
@@ -150,6 +151,7 @@ void hide_card() {
     gtk_widget_hide(GTK_WIDGET(window));
     // The card geometry record (kept for the selection watcher, which may not call GTK) is cleared
     // here, after the hide, by the placement code.
+    forget_card_geometry();
     app_state().set_card_visible(false);
   }
 }
