@@ -151,6 +151,13 @@ export class Card {
     this.text = text == null ? '' : String(text);
     this.ns = ns == null ? null : BigInt(ns);
     if (!keep) {
+      // The card window is hidden, never closed, so the container would play its entrance only once;
+      // a fresh container plays it for every new text.
+      if (this.mode === 'float') {
+        const fresh = this.el.cloneNode(false);
+        this.el.replaceWith(fresh);
+        this.el = fresh;
+      }
       this.sourceZone = null;
       this.displayZone = null;
       this.ci = null;

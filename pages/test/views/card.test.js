@@ -292,3 +292,18 @@ test('text from the selection is escaped, never markup', async () => {
   assert.equal(await page.locator('.src-text').textContent(), '<img src=x onerror="window.pwned=1">');
   assert.equal(await page.evaluate(() => card.root.querySelector('img')), null);
 });
+
+test('a floating card plays its entrance for every new text, not for a redraw', async () => {
+  const page = await openCard();
+  const got = await page.evaluate(() => {
+    card.show('1730793600');
+    card.el.getAnimations().forEach((a) => a.finish()); // the entrance is over
+    const playing = () => card.el.getAnimations().length;
+    const after = playing();
+    card.render();
+    const redraw = playing();
+    card.show('1730793700');
+    return { after, redraw, fresh: playing(), containers: card.root.querySelectorAll('.card').length };
+  });
+  assert.deepEqual(got, { after: 0, redraw: 0, fresh: 1, containers: 1 });
+});
