@@ -1,0 +1,389 @@
+// The whole-app test harness: a private X desktop (Xvfb, a D-Bus session, openbox, optionally xcompmgr),
+// a throw-away home, and the real build/orlimo with its trace on standard error. Plain Node, no packages.
+//
+//   import { startDesktop, probe } from './lib/desktop.js';
+//   const desk = await startDesktop();                  // { compositor: true } by default
+//   const home = await desk.makeHome();                 // temp HOME/XDG dirs, test URL handler as default browser
+//   const app = desk.launch({ home, webDir });          // ORLIMO_TRACE=1, NO_AT_BRIDGE=1, ORLIMO_WEB_DIR=webDir
+//   await app.waitFor((l) => l.kind === 'event' && l.name === 'settings');   // a trace line, with a deadline
+//   await app.waitFor(probe('loaded', 'card'));         // a fixture page's report (see fixtures/probe.js)
+//   const { code } = await app.exited;                  // after quit
+//   await desk.stop();                                  // kills everything it started, removes temp dirs
+//
+// App: `trace` (parsed trace lines, in order), `output` (the other stderr lines), `mark()` (index of the
+// next line: pass `{ since }` to waitFor to see only later lines), `waitFor(pred, { since, timeout })`,
+// `waitExit(timeout)`, `kill()`. Lines: {t, kind:'command', window, name, args, ok} or
+// {t, kind:'event', target, name, payload}.
+// Desktop: `display`, `env` (DISPLAY and the bus), `run(cmd, args, { input, timeout })` for X clients
+// (xdotool, xclip, xsel, xwininfo, xprop), `visibleWindows(name)`, `readClipboard(sel)`,
+// `setSelection(text, sel)`, `screenshot(name)`, `killApps()` (use in afterEach) into build/screens/, `waitUntil(fn, timeout)` for
+// conditions outside the trace (a file written by the URL handler, a window mapped).
+// Nothing sleeps to wait: waits end on the awaited line or condition, or fail at their deadline.
+
+import { spawn, execFile } from 'node:child_process';
+import { mkdtemp, mkdir, writeFile, rm, readFile, cp, chmod } from 'node:fs/promises';
+import { once } from 'node:events';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+export const BINARY = path.join(ROOT, 'build', 'orlimo');
+export const FIXTURES = path.join(ROOT, 'tests', 'e2e', 'fixtures');
+export const SCREENS = path.join(ROOT, 'build', 'screens');
+
+const DEFAULT_TIMEOUT = 10000;
+
+/** A predicate for the fixture probe's report `kind` from page `page` (any page when omitted). */
+export function probe(kind, page) {
+  return (l) => {
+    const p = probeOf(l);
+    return p !== null && p.probe === kind && (page === undefined || p.page === page);
+  };
+}
+
+/** The probe report carried by a `js_log` trace line, or null. */
+export function probeOf(line) {
+  if (line.kind !== 'command' || line.name !== 'js_log' || typeof line.args?.msg !== 'string') return null;
+  try {
+    const p = JSON.parse(line.args.msg);
+    return p && typeof p === 'object' && 'probe' in p ? p : null;
+  } catch {
+    return null;
+  }
+}
+
+/** A predicate for the trace line of command `name` (optionally from `window`). */
+export function commandLine(name, window) {
+  return (l) => l.kind === 'command' && l.name === name && (window === undefined || l.window === window);
+}
+
+/** A predicate for the trace line of event `name` (optionally to `target`). */
+export function eventLine(name, target) {
+  return (l) => l.kind === 'event' && l.name === name && (target === undefined || l.target === target);
+}
+
+function track(child, what) {
+  child.on('error', (e) => {
+    child.failed = `${what}: ${e.message}`;
+  });
+  return child;
+}
+
+function killGroup(child, signal = 'SIGKILL') {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  try {
+    process.kill(-child.pid, signal);
+  } catch {
+    try {
+      child.kill(signal);
+    } catch {}
+  }
+}
+
+/** Resolves when fn() gives a truthy value (polled), with that value; rejects at the deadline. */
+export async function waitUntil(fn, timeout = DEFAULT_TIMEOUT, what = 'condition') {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
+function readLine(stream) {
+  return new Promise((resolve, reject) => {
+    let buf = '';
+    const onData = (d) => {
+      buf += d;
+      const i = buf.indexOf('\n');
+      if (i >= 0) {
+        stream.off('data', onData);
+        resolve(buf.slice(0, i).trim());
+      }
+    };
+    stream.setEncoding('utf8');
+    stream.on('data', onData);
+    stream.on('end', () => reject(new Error('stream ended before a line')));
+  });
+}
+
+class App {
+  constructor(child) {
+    this.child = child;
+    this.trace = [];
+    this.output = [];
+    this.waiters = new Set();
+    this.exited = new Promise((resolve) => {
+      child.on('exit', (code, signal) => {
+        this.exit = { code, signal };
+        for (const w of this.waiters) w.check();
+        resolve(this.exit);
+      });
+    });
+    let pending = '';
+    child.stderr.setEncoding('utf8');
+    child.stderr.on('data', (d) => {
+      pending += d;
+      let i;
+      while ((i = pending.indexOf('\n')) >= 0) {
+        this.#line(pending.slice(0, i));
+        pending = pending.slice(i + 1);
+      }
+    });
+    child.stdout.setEncoding('utf8');
+    child.stdout.on('data', (d) => this.output.push(...d.split('\n').filter(Boolean)));
+  }
+
+  #line(text) {
+    if (text.startsWith('{"t":')) {
+      try {
+        this.trace.push(JSON.parse(text));
+        for (const w of this.waiters) w.check();
+        return;
+      } catch {}
+    }
+    this.output.push(text);
+  }
+
+  mark() {
+    return this.trace.length;
+  }
+
+  /** The first trace line at index >= since matching pred; rejects at the deadline or at exit. */
+  waitFor(pred, { since = 0, timeout = DEFAULT_TIMEOUT } = {}) {
+    return new Promise((resolve, reject) => {
+      const waiter = {
+        check: () => {
+          const hit = this.trace.slice(since).find(pred);
+          if (hit) return done(() => resolve(hit));
+          if (this.exit) done(() => reject(new Error(`orlimo exited (${JSON.stringify(this.exit)}) while waiting\n${this.tail()}`)));
+        },
+      };
+      const timer = setTimeout(
+        () => done(() => reject(new Error(`timed out after ${timeout} ms waiting for a trace line\n${this.tail()}`))),
+        timeout,
+      );
+      const done = (fn) => {
+        clearTimeout(timer);
+        this.waiters.delete(waiter);
+        fn();
+      };
+      this.waiters.add(waiter);
+      waiter.check();
+    });
+  }
+
+  /** All trace lines matching pred (from `since`). */
+  lines(pred, since = 0) {
+    return this.trace.slice(since).filter(pred);
+  }
+
+  tail(n = 15) {
+    const t = this.trace.slice(-n).map((l) => JSON.stringify(l).slice(0, 300));
+    const o = this.output.slice(-n);
+    return `last trace lines:\n  ${t.join('\n  ')}\nlast other output:\n  ${o.join('\n  ')}`;
+  }
+
+  async waitExit(timeout = DEFAULT_TIMEOUT) {
+    let timer;
+    const t = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`orlimo did not exit within ${timeout} ms`)), timeout);
+    });
+    try {
+      return await Promise.race([this.exited, t]);
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  async kill() {
+    if (this.exit) return this.exit;
+    killGroup(this.child, 'SIGTERM');
+    try {
+      return await this.waitExit(3000);
+    } catch {
+      killGroup(this.child, 'SIGKILL');
+      return this.exited;
+    }
+  }
+}
+
+/**
+ * Starts Xvfb on a free display (it picks the number itself), a private session bus, openbox and, unless
+ * `compositor` is false, xcompmgr. `size` is the screen "WxH".
+ */
+export async function startDesktop({ compositor = true, size = '1280x800' } = {}) {
+  const children = [];
+  const temps = [];
+  const apps = [];
+  const start = (cmd, args, opts = {}) => {
+    const c = track(spawn(cmd, args, { detached: true, stdio: ['ignore', 'pipe', 'pipe'], ...opts }), cmd);
+    children.push(c);
+    return c;
+  };
+
+  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp', '-noreset'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const display = `:${await readLine(xvfb.stdio[3])}`;
+
+  const bus = start('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const address = await readLine(bus.stdout);
+
+  const env = {
+    PATH: process.env.PATH,
+    LANG: 'C.UTF-8',
+    DISPLAY: display,
+    DBUS_SESSION_BUS_ADDRESS: address,
+    NO_AT_BRIDGE: '1',
+  };
+  const desk = {
+    display,
+    env,
+    children,
+
+    /** Runs an X client on this display; resolves with { code, stdout, stderr }. */
+    run(cmd, args = [], { input, timeout = DEFAULT_TIMEOUT, env: extra } = {}) {
+      return new Promise((resolve) => {
+        const c = execFile(cmd, args, { env: { ...env, ...extra }, timeout, encoding: 'utf8' }, (err, stdout, stderr) =>
+          resolve({ code: err ? (typeof err.code === 'number' ? err.code : 1) : 0, stdout, stderr }),
+        );
+        if (input !== undefined) c.stdin.end(input);
+      });
+    },
+
+    /** Ids of mapped windows whose title matches `name` (a regular expression text). */
+    async visibleWindows(name) {
+      const r = await desk.run('xdotool', ['search', '--onlyvisible', '--name', name]);
+      return r.stdout.split('\n').filter(Boolean);
+    },
+
+    /** The text on a selection ("clipboard" or "primary"); null when it has no owner. */
+    async readClipboard(selection = 'clipboard') {
+      const r = await desk.run('xclip', ['-o', '-selection', selection], { timeout: 3000 });
+      return r.code === 0 ? r.stdout : null;
+    },
+
+    /** Puts `text` on a selection ("primary" or "clipboard"); xsel serves it in the background. */
+    async setSelection(text, selection = 'primary') {
+      const flag = selection === 'primary' ? '-p' : '-b';
+      await desk.run('xsel', [flag, '-i'], { input: text });
+    },
+
+    /** Saves a picture of the whole screen to build/screens/<name>.png and returns its path. */
+    async screenshot(name) {
+      await mkdir(SCREENS, { recursive: true });
+      const file = path.join(SCREENS, `${name}.png`);
+      await desk.run('import', ['-window', 'root', file]);
+      return file;
+    },
+
+    waitUntil,
+
+    /**
+     * A throw-away HOME with its own XDG directories; its default handler for https and http URLs is a
+     * script that appends each URL it gets to `<home>/opened-urls`.
+     */
+    async makeHome() {
+      const dir = await mkdtemp(path.join(tmpdir(), 'orlimo-home-'));
+      temps.push(dir);
+      const config = path.join(dir, '.config');
+      const data = path.join(dir, '.local', 'share');
+      const apps = path.join(data, 'applications');
+      await mkdir(config, { recursive: true });
+      await mkdir(apps, { recursive: true });
+      const opened = path.join(dir, 'opened-urls');
+      const handler = path.join(dir, 'test-browser.sh');
+      await writeFile(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+      await chmod(handler, 0o755);
+      await writeFile(
+        path.join(apps, 'orlimo-test-browser.desktop'),
+        `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${handler} %u\n` +
+          'MimeType=x-scheme-handler/https;x-scheme-handler/http;\nNoDisplay=true\n',
+      );
+      const mime =
+        '[Default Applications]\nx-scheme-handler/https=orlimo-test-browser.desktop\n' +
+        'x-scheme-handler/http=orlimo-test-browser.desktop\n';
+      await writeFile(path.join(config, 'mimeapps.list'), mime);
+      return {
+        dir,
+        config,
+        data,
+        opened,
+        settingsFile: path.join(config, 'com.fenwyck.Orlimo', 'settings.json'),
+        logDir: path.join(data, 'com.fenwyck.Orlimo', 'logs'),
+        autostartFile: path.join(config, 'autostart', 'com.fenwyck.Orlimo.desktop'),
+        /** URLs the test browser was asked to open so far. */
+        async openedUrls() {
+          return (await readFile(opened, 'utf8').catch(() => '')).split('\n').filter(Boolean);
+        },
+      };
+    },
+
+    /**
+     * Copies the fixture folder tests/e2e/fixtures/<name> to a temp folder, adds `files`
+     * ({ 'scenario.js': '…' }) and returns its path, for ORLIMO_WEB_DIR.
+     */
+    async webDir(name, files = {}) {
+      const dir = await mkdtemp(path.join(tmpdir(), 'orlimo-web-'));
+      temps.push(dir);
+      await cp(path.join(FIXTURES, name), dir, { recursive: true });
+      for (const [file, text] of Object.entries(files)) await writeFile(path.join(dir, file), text);
+      return dir;
+    },
+
+    /** Starts build/orlimo (or `binary`) with the trace on; `env` adds to or overrides its environment. */
+    launch({ home, webDir, env: extra = {}, args = [], binary = BINARY } = {}) {
+      if (!home) throw new Error('launch needs a home from makeHome()');
+      const childEnv = {
+        ...env,
+        HOME: home.dir,
+        XDG_CONFIG_HOME: home.config,
+        XDG_DATA_HOME: home.data,
+        XDG_CACHE_HOME: path.join(home.dir, '.cache'),
+        ORLIMO_TRACE: '1',
+        ...(webDir ? { ORLIMO_WEB_DIR: webDir } : {}),
+        ...extra,
+      };
+      for (const [k, v] of Object.entries(childEnv)) if (v === undefined) delete childEnv[k];
+      const child = track(spawn(binary, args, { detached: true, env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] }), 'orlimo');
+      children.push(child);
+      const app = new App(child);
+      apps.push(app);
+      return app;
+    },
+
+    /** Ends every app launched so far (for afterEach: a failed test leaves none running). */
+    async killApps() {
+      await Promise.all(apps.splice(0).map((a) => a.kill()));
+    },
+
+    /** Kills everything this desktop started, newest first, and removes its temp folders. */
+    async stop() {
+      for (const c of [...children].reverse()) {
+        if (c.exitCode === null && c.signalCode === null) {
+          killGroup(c, 'SIGKILL');
+          await once(c, 'exit').catch(() => {});
+        }
+      }
+      await Promise.all(temps.map((d) => rm(d, { recursive: true, force: true })));
+    },
+  };
+
+  try {
+    start('openbox', ['--sm-disable'], { env: { ...env, HOME: tmpdir() }, stdio: 'ignore' });
+    // openbox is managing once it has set the root window's supporting-WM property.
+    await waitUntil(
+      async () => (await desk.run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).stdout.includes('window id'),
+      10000,
+      'openbox',
+    );
+    if (compositor) start('xcompmgr', [], { env, stdio: 'ignore' });
+  } catch (e) {
+    await desk.stop();
+    throw e;
+  }
+  return desk;
+}

@@ -1,0 +1,132 @@
+// The native spine under a real X desktop: start-up and first run, the settings store, the command
+// bridge, the windows, URL opening, the clipboard, single instance and quit.
+import { test, describe, before, after, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile, writeFile, mkdir, readdir } from 'node:fs/promises';
+import path from 'node:path';
+import { startDesktop, probe, probeOf, commandLine, eventLine } from './lib/desktop.js';
+import { calls } from './lib/scenario.js';
+
+let desk;
+before(async () => {
+  desk = await startDesktop();
+});
+afterEach(async () => {
+  await desk.killApps();
+});
+after(async () => {
+  await desk?.stop();
+});
+
+const PAGES = ['card', 'popup', 'welcome'];
+
+/** Starts the app on the probe pages (with an optional scenario) and waits until all three loaded. */
+async function start({ home, scenario = '', env } = {}) {
+  home ??= await desk.makeHome();
+  const webDir = await desk.webDir('spine', { 'scenario.js': scenario });
+  const app = desk.launch({ home, webDir, env });
+  for (const page of PAGES) await app.waitFor(probe('loaded', page));
+  return { app, home };
+}
+
+/** The result probes of a calls() scenario, by id, once the page reports done. */
+async function results(app, page) {
+  await app.waitFor(probe('done', page));
+  return Object.fromEntries(app.lines(probe('result', page)).map((l) => [probeOf(l).id, probeOf(l)]));
+}
+
+describe('start-up', () => {
+  test('first run shows and focuses the welcome window, writes {} and one log line', async () => {
+    const { app, home } = await start();
+    const loaded = probeOf(await app.waitFor(probe('loaded', 'welcome')));
+    if (!loaded.focus) await app.waitFor(probe('focus', 'welcome'));
+    assert.equal((await desk.visibleWindows('^Welcome to Orlimo$')).length, 1);
+    assert.deepEqual(await desk.visibleWindows('^Orlimo$'), []);
+    assert.equal(await readFile(home.settingsFile, 'utf8'), '{}');
+    const log = await readFile(path.join(home.logDir, 'orlimo.log'), 'utf8');
+    assert.match(log, /^\d+ start 0\.1\.2 trusted=true\n$/);
+    const now = Math.floor(Date.now() / 1000);
+    assert.ok(Math.abs(Number(log.split(' ')[0]) - now) < 60);
+    await app.kill();
+
+    // The second start is not a first run: no window at all, and a second log line.
+    const again = await start({ home });
+    assert.deepEqual(await desk.visibleWindows('Orlimo'), []);
+    assert.equal(again.app.lines(probe('focus')).length, 0);
+    assert.equal((await readFile(path.join(home.logDir, 'orlimo.log'), 'utf8')).split('\n').length, 3);
+    await again.app.kill();
+  });
+
+  for (const [name, text, want] of [
+    ['invalid JSON', '{"zone": "Asia/Tok', {}],
+    ['a JSON array', '[1, 2]', [1, 2]],
+    ['a JSON string', '"x"', 'x'],
+  ]) {
+    test(`a settings file holding ${name} is not a first run and reads as ${JSON.stringify(want)}`, async () => {
+      const home = await desk.makeHome();
+      await mkdir(path.dirname(home.settingsFile), { recursive: true });
+      await writeFile(home.settingsFile, text);
+      const { app } = await start({ home, scenario: calls('card', [['get', 'get_settings', {}]]) });
+      assert.deepEqual((await results(app, 'card')).get.value, want);
+      assert.deepEqual(await desk.visibleWindows('Orlimo'), []);
+      assert.equal(await readFile(home.settingsFile, 'utf8'), text, 'the file stays until the next write');
+      await app.kill();
+    });
+  }
+});
+
+describe('settings store', () => {
+  test('set_settings writes the file and broadcasts the record to all three windows', async () => {
+    const { app, home } = await start({
+      scenario: calls('popup', [
+        ['zone', 'set_settings', { value: { zone: 'Asia/Tokyo' } }],
+        ['get', 'get_settings', {}],
+      ]),
+    });
+    const r = await results(app, 'popup');
+    assert.equal(r.zone.ok, true);
+    assert.equal(r.zone.value, null);
+    assert.deepEqual(r.get.value, { zone: 'Asia/Tokyo' });
+    assert.equal(await readFile(home.settingsFile, 'utf8'), '{\n  "zone": "Asia/Tokyo"\n}');
+    assert.deepEqual(app.lines(eventLine('settings')).map((l) => l.target).sort(), PAGES);
+    for (const page of PAGES) {
+      const got = await app.waitFor((l) => probe('event', page)(l) && probeOf(l).event === 'settings');
+      assert.deepEqual(probeOf(got).payload, { zone: 'Asia/Tokyo' });
+    }
+    await app.kill();
+  });
+
+  test('a value that is not an object is stored, written and broadcast unchanged; members in byte order', async () => {
+    const { app, home } = await start({
+      scenario: calls('card', [
+        ['five', 'set_settings', { value: 5 }],
+        ['get5', 'get_settings', {}],
+        ['obj', 'set_settings', { value: { b: [1, { y: null, x: true }], a: 'é', Z: 1 } }],
+      ]),
+    });
+    const r = await results(app, 'card');
+    assert.equal(r.get5.value, 5);
+    const events = app.lines(eventLine('settings', 'popup')).map((l) => l.payload);
+    assert.deepEqual(events, [5, { b: [1, { y: null, x: true }], a: 'é', Z: 1 }]);
+    assert.equal(
+      await readFile(home.settingsFile, 'utf8'),
+      '{\n  "Z": 1,\n  "a": "é",\n  "b": [\n    1,\n    {\n      "x": true,\n      "y": null\n    }\n  ]\n}',
+    );
+    await app.kill();
+  });
+
+  test('when the settings file cannot be written, set_settings still answers null and broadcasts', async () => {
+    const home = await desk.makeHome();
+    // A directory in the file's place makes the write fail whoever runs the test (root ignores modes).
+    await mkdir(path.join(home.settingsFile, 'x'), { recursive: true });
+    const { app } = await start({ home, scenario: calls('card', [['set', 'set_settings', { value: { zone: 'UTC' } }]]) });
+    const r = await results(app, 'card');
+    assert.equal(r.set.ok, true);
+    assert.equal(r.set.value, null);
+    await app.waitFor(eventLine('settings', 'welcome'));
+    assert.deepEqual(await readdir(home.settingsFile), ['x']);
+    assert.deepEqual(await readdir(path.dirname(home.settingsFile)), ['settings.json'], 'no temporary file is left');
+    await app.kill();
+  });
+});
+});
