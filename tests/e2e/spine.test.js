@@ -129,4 +129,3 @@ describe('settings store', () => {
     await app.kill();
   });
 });
-});
