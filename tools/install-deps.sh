@@ -13,6 +13,8 @@ PKGS=(
   tzdata
   # tests: a real X desktop, a session bus, X clients that drive it, a browser
   xvfb openbox xcompmgr dbus dbus-x11 xdotool xsel xclip x11-utils imagemagick
+  # the end-to-end suite selects its timestamps in a real terminal
+  xterm
   chromium
   # a font with Chinese characters: the zone search placeholder and the converter's hints show some
   fonts-wqy-microhei
