@@ -129,3 +129,113 @@ describe('settings store', () => {
     await app.kill();
   });
 });
+
+describe('command bridge', () => {
+  test('the simple commands answer as the table says', async () => {
+    const { app } = await start({
+      scenario: calls('welcome', [
+        ['version', 'version', {}],
+        ['ax', 'ax_status', {}],
+        ['axs', 'open_ax_settings', {}],
+        ['kbd', 'card_keyboard', {}],
+        ['hide', 'hide_card', {}],
+        ['log', 'js_log', { msg: 'hello' }],
+        ['auto', 'autostart_status', {}],
+        ['view', 'popup_view', {}],
+        ['extra', 'version', { ignored: [1, 2] }],
+      ]),
+    });
+    const r = await results(app, 'welcome');
+    const want = { version: '0.1.2', ax: true, axs: null, kbd: null, hide: null, log: null, auto: false, view: 'main', extra: '0.1.2' };
+    for (const [id, value] of Object.entries(want)) assert.deepEqual([id, r[id].ok, r[id].value], [id, true, value]);
+  });
+
+  test('unknown commands and bad arguments are rejected with a text and run nothing', async () => {
+    const { app, home } = await start({
+      scenario: calls('card', [
+        ['unknown', 'nope', {}],
+        ['case', 'Version', {}],
+        ['missing', 'set_settings', {}],
+        ['url', 'open_url', { url: 5 }],
+        ['on', 'set_autostart', { on: 'yes' }],
+        ['view', 'open_popup', { view: null }],
+        ['text', 'write_clipboard', {}],
+        ['msg', 'js_log', { msg: ['a'] }],
+      ]),
+    });
+    const r = await results(app, 'card');
+    for (const [id, words] of [
+      ['unknown', ['nope']],
+      ['case', ['Version']],
+      ['missing', ['set_settings', 'value']],
+      ['url', ['open_url', 'url']],
+      ['on', ['set_autostart', 'on']],
+      ['view', ['open_popup', 'view']],
+      ['text', ['write_clipboard', 'text']],
+      ['msg', ['js_log', 'msg']],
+    ]) {
+      assert.equal(r[id].ok, false, id);
+      assert.equal(r[id].type, 'string', id);
+      for (const w of words) assert.ok(r[id].error.includes(w), `${id}: ${r[id].error}`);
+    }
+    assert.equal(app.lines((l) => l.kind === 'event').length, 0);
+    assert.equal(await readFile(home.settingsFile, 'utf8'), '{}');
+    await assert.rejects(readFile(home.autostartFile));
+    assert.deepEqual(await desk.visibleWindows('^Orlimo$'), []);
+    const traced = app.lines((l) => l.kind === 'command' && l.window === 'card' && l.name !== 'js_log');
+    assert.ok(traced.length >= 7 && traced.every((l) => l.ok === false));
+  });
+
+  test('malformed messages never crash the process', async () => {
+    const huge = 'x'.repeat(4 << 20);
+    const { app } = await start({
+      scenario: `if (PAGE === 'popup') (async () => {
+        const post = (m) => window.webkit.messageHandlers.orlimo.postMessage(m);
+        const huge = 'x'.repeat(${4 << 20});
+        const bad = [
+          () => post(42), () => post(null), () => post([1, 2]), () => post({ cmd: 'version' }), () => post(true),
+          () => post(''), () => post('{'), () => post('"version"'), () => post('null'), () => post('[]'),
+          () => post('{}'), () => post('{"cmd": 5}'), () => post('{"cmd": null}'), () => post('{"cmd": ["version"]}'),
+          () => post('{"cmd": "version", "args": [1]}'), () => post('{"cmd": "version", "args": "x"}'),
+          () => post('{"cmd": "set_settings", "args": {"value": 1e999}}'),
+          () => post('{"cmd": "open_url", "args": {"url": "\\\\ud800"}}'),
+          () => post('{"cmd": "' + huge + '"}'), () => post(huge),
+          () => post('{"cmd": "js_log", "args": {"msg": "' + huge + '"}}'),
+          () => post('{"cmd": "open_popup", "args": {"view": {"deep": ' + '['.repeat(100000) + ']'.repeat(100000) + '}}}'),
+          () => api.invoke('set_settings', { value: () => 1 }),
+          () => api.invoke('set_settings', { value: 10n }),
+          () => api.invoke('set_settings', { value: NaN }),
+          () => api.invoke('set_settings', 'zone'),
+          () => api.invoke(7, {}),
+          () => { const a = {}; a.self = a; return api.invoke('set_settings', { value: a }); },
+        ];
+        let rejected = 0, answered = 0;
+        for (const f of bad) {
+          try { await f(); answered++; } catch { rejected++; }
+        }
+        await report('fuzzed', { rejected, answered, total: bad.length });
+        await report('alive', { version: await api.invoke('version') });
+      })();`,
+    });
+    const fuzzed = probeOf(await app.waitFor(probe('fuzzed', 'popup'), { timeout: 30000 }));
+    assert.equal(fuzzed.rejected + fuzzed.answered, fuzzed.total);
+    // Only the well-formed huge js_log and the 1e999 (a JSON number here, infinite in double) may pass.
+    assert.ok(fuzzed.answered <= 2, JSON.stringify(fuzzed));
+    assert.equal(probeOf(await app.waitFor(probe('alive', 'popup'))).version, '0.1.2');
+    assert.equal(app.exit, undefined);
+    assert.equal(huge.length, 4 << 20);
+  });
+
+  test('pages never navigate away from the app', async () => {
+    const { app, home } = await start({
+      scenario: `if (PAGE === 'welcome') addEventListener('load', async () => {
+        window.open('https://fenwyck.com/opened');
+        location.href = 'https://fenwyck.com/navigated';
+        await new Promise((r) => setTimeout(r, 300));
+        await report('still', { href: location.href });
+      });`,
+    });
+    assert.equal(probeOf(await app.waitFor(probe('still', 'welcome'))).href, 'orlimo://app/welcome.html');
+    assert.deepEqual(await home.openedUrls(), []);
+  });
+});

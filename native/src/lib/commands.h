@@ -159,6 +159,14 @@ struct Prepared {
   std::string error;
 };
 
+/// Nesting deeper than this is refused before parsing: the JSON writer and the argument records walk
+/// values recursively, and a hostile page could otherwise overflow the stack.
+inline constexpr std::size_t max_message_depth = 128;
+
+/// Parses the text of one page message; null when it is not JSON or nests deeper than
+/// max_message_depth.
+json parse_message(std::string_view text);
+
 /// Decodes one page message `{"cmd": name, "args": {...}}` against the table. Nothing runs here.
 Prepared prepare_call(const json& message);
 

@@ -42,7 +42,10 @@ constexpr const char* page_api = R"JS((() => {
   const errorText = (e) => (e instanceof Error ? e.message : String(e));
   const invoke = (cmd, args = {}) => {
     if (typeof cmd !== 'string') return Promise.reject('the command name must be a string');
-    if (args === null || typeof args !== 'object' || Array.isArray(args) || !jsonOnly(args, new Set())) {
+    let plain = false;
+    try { plain = args !== null && typeof args === 'object' && !Array.isArray(args) && jsonOnly(args, new Set()); }
+    catch { plain = false; }  // nesting too deep for the stack
+    if (!plain) {
       return Promise.reject(`invalid args for command \`${cmd}\`: arguments must be a plain JSON object`);
     }
     let text;
@@ -242,7 +245,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   json parsed = nullptr;
   if (jsc_value_is_string(message)) {
     char* text = jsc_value_to_string(message);
-    parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    parsed = parse_message(text);
     g_free(text);
   }
   Prepared call = prepare_call(parsed);
