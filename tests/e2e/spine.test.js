@@ -239,3 +239,118 @@ describe('command bridge', () => {
     assert.deepEqual(await home.openedUrls(), []);
   });
 });
+
+describe('windows', () => {
+  const shown = async (title) => (await desk.visibleWindows(title)).length > 0;
+  const focusOf = (page) => (l) => probe('focus', page)(l) || (probe('loaded', page)(l) && probeOf(l).focus);
+
+  test('open_popup sets the view, broadcasts popup-view unchanged, shows and focuses the popup', async () => {
+    const { app } = await start();
+    for (const [view, want] of [['settings', 'settings'], ['whatever', 'main'], ['main', 'main'], ['Settings', 'main']]) {
+      const since = app.mark();
+      assert.equal((await desk.call('card', 'open_popup', { view })).value, null);
+      const sent = app.lines(eventLine('popup-view'), since).map((l) => `${l.target}:${l.payload}`);
+      assert.deepEqual(sent.sort(), PAGES.map((p) => `${p}:${view}`));
+      assert.equal((await desk.call('welcome', 'popup_view')).value, want);
+    }
+    await desk.waitUntil(() => shown('^Orlimo$'), 5000, 'the popup to show');
+    await app.waitFor(focusOf('popup'));
+    // Centred on the 1280x800 screen.
+    const [id] = await desk.visibleWindows('^Orlimo$');
+    const geo = (await desk.run('xdotool', ['getwindowgeometry', id])).stdout;
+    assert.match(geo, /Position: 450,100 /);
+    assert.match(geo, /Geometry: 380x600/);
+    await desk.call('popup', 'hide_popup');
+    await desk.waitUntil(async () => !(await shown('^Orlimo$')), 5000, 'the popup to hide');
+  });
+
+  test('the popup hides when another application takes the focus', async () => {
+    const { app } = await start();
+    await desk.call('card', 'open_popup', { view: 'main' });
+    await desk.waitUntil(() => shown('^Orlimo$'), 5000, 'the popup to show');
+    await app.waitFor(focusOf('popup'));
+    desk.spawnClient('xmessage', ['-geometry', '+900+700', 'another application']);
+    const [other] = await desk.waitUntil(() => desk.visibleWindows('^xmessage$'), 5000, 'xmessage');
+    await desk.run('xdotool', ['windowactivate', '--sync', other]);
+    await desk.waitUntil(async () => !(await shown('^Orlimo$')), 5000, 'the popup to hide');
+  });
+
+  test('closing the welcome window hides it; its page lives on', async () => {
+    const { app } = await start();
+    await app.waitFor(focusOf('welcome'));
+    await desk.evaluate('welcome', 'window.kept = "state"');
+    await desk.run('xdotool', ['key', '--clearmodifiers', 'alt+F4']);
+    await desk.waitUntil(async () => !(await shown('^Welcome to Orlimo$')), 5000, 'the welcome window to hide');
+    assert.equal((await desk.evaluate('welcome', 'return window.kept')).value, 'state');
+  });
+});
+
+describe('desktop services', () => {
+  test('open_url opens only addresses under the maker-site prefix, in the default browser', async () => {
+    const { home } = await start();
+    for (const url of [
+      'http://fenwyck.com/account/orlimo',
+      'https://fenwyck.com',
+      'https://fenwyck.com.evil.example/',
+      'HTTPS://fenwyck.com/x',
+      ' https://fenwyck.com/x',
+      'https://evil.example/https://fenwyck.com/',
+      'file:///etc/passwd',
+    ]) {
+      const r = await desk.call('popup', 'open_url', { url });
+      assert.deepEqual([r.ok, r.value], [true, null], url);
+    }
+    const good = 'https://fenwyck.com/account/orlimo?from=app&x=1%202';
+    assert.equal((await desk.call('popup', 'open_url', { url: good })).ok, true);
+    const opened = await desk.waitUntil(async () => {
+      const urls = await home.openedUrls();
+      return urls.length ? urls : null;
+    }, 5000, 'the test browser');
+    assert.deepEqual(opened, [good]);
+  });
+
+  test('write_clipboard puts the text on CLIPBOARD', async () => {
+    await start();
+    for (const text of ['1730793600', '2024-11-05 08:00 — Tōkyō “quoted” ✓', 'two\nlines\ttab']) {
+      assert.equal((await desk.call('card', 'write_clipboard', { text })).ok, true);
+      assert.equal(await desk.readClipboard('clipboard'), text);
+    }
+  });
+
+  test('set_autostart writes and removes the login entry for the running binary', async () => {
+    const { home } = await start();
+    assert.equal((await desk.call('popup', 'autostart_status')).value, false);
+    assert.equal((await desk.call('popup', 'set_autostart', { on: true })).value, null);
+    assert.equal((await desk.call('popup', 'autostart_status')).value, true);
+    const entry = await readFile(home.autostartFile, 'utf8');
+    assert.match(entry, /^\[Desktop Entry\]\n/);
+    assert.ok(entry.includes(`\nExec="${path.resolve('build/orlimo')}"\n`), entry);
+    assert.ok(entry.includes('\nType=Application\n'));
+    assert.equal((await desk.call('popup', 'set_autostart', { on: false })).value, null);
+    assert.equal((await desk.call('popup', 'autostart_status')).value, false);
+    await assert.rejects(readFile(home.autostartFile));
+  });
+});
+
+describe('single instance and quit', () => {
+  test('a second launch shows the popup centred in its main view and exits 0', async () => {
+    const { app, home } = await start();
+    await desk.call('card', 'open_popup', { view: 'settings' });
+    await desk.call('card', 'hide_popup');
+    const since = app.mark();
+    const second = desk.launch({ home });
+    assert.deepEqual(await second.waitExit(10000), { code: 0, signal: null });
+    await app.waitFor(eventLine('popup-view', 'popup'), { since });
+    assert.deepEqual(app.lines(eventLine('popup-view'), since).map((l) => l.payload), ['main', 'main', 'main']);
+    assert.equal((await desk.call('card', 'popup_view')).value, 'main');
+    await desk.waitUntil(async () => (await desk.visibleWindows('^Orlimo$')).length === 1, 5000, 'the popup');
+    assert.equal(second.trace.length, 0, 'the second process ran no page');
+  });
+
+  test('quit ends the process with status 0', async () => {
+    const { app } = await start();
+    await desk.evaluate('popup', "api.invoke('quit'); return 1");
+    assert.deepEqual(await app.waitExit(10000), { code: 0, signal: null });
+    assert.ok(app.lines(commandLine('quit', 'popup')).every((l) => l.ok));
+  });
+});

@@ -14,13 +14,17 @@
 // next line: pass `{ since }` to waitFor to see only later lines), `waitFor(pred, { since, timeout })`,
 // `waitExit(timeout)`, `kill()`. Lines: {t, kind:'command', window, name, args, ok} or
 // {t, kind:'event', target, name, payload}.
-// Desktop: `display`, `env` (DISPLAY and the bus), `run(cmd, args, { input, timeout })` for X clients
-// (xdotool, xclip, xsel, xwininfo, xprop), `visibleWindows(name)`, `readClipboard(sel)`,
+// Desktop: `call(page, cmd, args)` and `evaluate(page, body)` run work in a probe page of the running
+// app at the moment the test chooses (pages of the fixture folder `spine`, or any fixture that loads
+// driver-address.js and probe.js), `webDir(fixture, files)`, `makeHome()`,
+// `display`, `env` (DISPLAY and the bus), `run(cmd, args, { input, timeout })` for X clients
+// (xdotool, xclip, xsel, xwininfo, xprop), `spawnClient(cmd, args)` for long-running ones, `visibleWindows(name)`, `readClipboard(sel)`,
 // `setSelection(text, sel)`, `screenshot(name)`, `killApps()` (use in afterEach) into build/screens/, `waitUntil(fn, timeout)` for
 // conditions outside the trace (a file written by the URL handler, a window mapped).
 // Nothing sleeps to wait: waits end on the awaited line or condition, or fail at their deadline.
 
 import { spawn, execFile } from 'node:child_process';
+import http from 'node:http';
 import { mkdtemp, mkdir, writeFile, rm, readFile, cp, chmod } from 'node:fs/promises';
 import { once } from 'node:events';
 import { tmpdir } from 'node:os';
@@ -210,6 +214,73 @@ class App {
   }
 }
 
+// The page driver: a loopback HTTP server that the probe pages long-poll for work (fixtures/spine/probe.js).
+// A test hands a page a command call or a script and gets its outcome back, at any moment it chooses.
+class Driver {
+  constructor() {
+    this.jobs = new Map(); // page → [job]
+    this.pollers = new Map(); // page → [res]
+    this.pending = new Map(); // id → { resolve }
+    this.next = 1;
+    this.server = http.createServer((req, res) => this.#serve(req, res));
+  }
+
+  async listen() {
+    this.server.listen(0, '127.0.0.1');
+    await once(this.server, 'listening');
+    this.address = `http://127.0.0.1:${this.server.address().port}`;
+  }
+
+  #serve(req, res) {
+    const url = new URL(req.url, this.address);
+    const page = url.searchParams.get('page');
+    const headers = { 'Access-Control-Allow-Origin': '*', 'Content-Type': 'application/json' };
+    if (url.pathname === '/next') {
+      const queue = this.jobs.get(page);
+      if (queue?.length) return res.writeHead(200, headers).end(JSON.stringify(queue.shift()));
+      const list = this.pollers.get(page) ?? [];
+      this.pollers.set(page, list);
+      const entry = { res, headers };
+      list.push(entry);
+      req.on('close', () => list.splice(list.indexOf(entry) >>> 0, 1));
+      return;
+    }
+    if (url.pathname === '/done' && req.method === 'POST') {
+      let body = '';
+      req.setEncoding('utf8');
+      req.on('data', (d) => (body += d));
+      req.on('end', () => {
+        res.writeHead(204, headers).end();
+        const out = JSON.parse(body);
+        this.pending.get(out.id)?.resolve(out);
+        this.pending.delete(out.id);
+      });
+      return;
+    }
+    res.writeHead(404, headers).end('null');
+  }
+
+  send(page, job, timeout) {
+    const id = this.next++;
+    const full = { id, ...job };
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`page ${page} did not run ${JSON.stringify(job).slice(0, 200)} within ${timeout} ms`));
+      }, timeout);
+      this.pending.set(id, { resolve: (v) => (clearTimeout(timer), resolve(v)) });
+      const poller = this.pollers.get(page)?.shift();
+      if (poller) poller.res.writeHead(200, poller.headers).end(JSON.stringify(full));
+      else this.jobs.set(page, [...(this.jobs.get(page) ?? []), full]);
+    });
+  }
+
+  close() {
+    for (const list of this.pollers.values()) for (const p of list) p.res.destroy();
+    this.server.close();
+  }
+}
+
 /**
  * Starts Xvfb on a free display (it picks the number itself), a private session bus, openbox and, unless
  * `compositor` is false, xcompmgr. `size` is the screen "WxH".
@@ -239,10 +310,29 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
     DBUS_SESSION_BUS_ADDRESS: address,
     NO_AT_BRIDGE: '1',
   };
+  const driver = new Driver();
+  await driver.listen();
+
   const desk = {
     display,
     env,
     children,
+
+    /**
+     * Calls a command from the probe page `page` of the running app: resolves with
+     * { ok: true, value } or { ok: false, error } (the rejection text).
+     */
+    call(page, cmd, args = {}, { timeout = DEFAULT_TIMEOUT } = {}) {
+      return driver.send(page, { cmd, args }, timeout);
+    },
+
+    /**
+     * Runs `body` (the text of an async function body with `api`, `report` and `PAGE` in scope) in the
+     * probe page `page`; resolves with { ok: true, value } or { ok: false, error }.
+     */
+    evaluate(page, body, { timeout = DEFAULT_TIMEOUT } = {}) {
+      return driver.send(page, { js: body }, timeout);
+    },
 
     /** Runs an X client on this display; resolves with { code, stdout, stderr }. */
     run(cmd, args = [], { input, timeout = DEFAULT_TIMEOUT, env: extra } = {}) {
@@ -252,6 +342,11 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
         );
         if (input !== undefined) c.stdin.end(input);
       });
+    },
+
+    /** Starts a long-running X client (xmessage, xterm, …) on this display; stop() kills it. */
+    spawnClient(cmd, args = [], { env: extra } = {}) {
+      return start(cmd, args, { env: { ...env, ...extra }, stdio: 'ignore' });
     },
 
     /** Ids of mapped windows whose title matches `name` (a regular expression text). */
@@ -330,6 +425,7 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
       const dir = await mkdtemp(path.join(tmpdir(), 'orlimo-web-'));
       temps.push(dir);
       await cp(path.join(FIXTURES, name), dir, { recursive: true });
+      await writeFile(path.join(dir, 'driver-address.js'), `const DRIVER = ${JSON.stringify(driver.address)};\n`);
       for (const [file, text] of Object.entries(files)) await writeFile(path.join(dir, file), text);
       return dir;
     },
@@ -362,6 +458,7 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
 
     /** Kills everything this desktop started, newest first, and removes its temp folders. */
     async stop() {
+      driver.close();
       for (const c of [...children].reverse()) {
         if (c.exitCode === null && c.signalCode === null) {
           killGroup(c, 'SIGKILL');
