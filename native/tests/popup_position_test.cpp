@@ -1,0 +1,53 @@
+#include "popup_position.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace orlimo {
+namespace {
+
+TEST(PopupPosition, OpensBelowAnIconInTheUpperHalfAndAboveOneInTheLowerHalf) {
+  struct Case {
+    const char* name;
+    TrayRect icon;
+    std::optional<double> w, h, midline;
+    PopupPoint want;
+  };
+  const Case cases[] = {
+      // No monitor found: the midline is 1000; a top-bar icon at y 20 opens below it.
+      {"top bar, no monitor", {1500, 20, 24, 24}, 380, 600, std::nullopt, {1322, 50}},
+      // The bottom of a 1080-pixel monitor: the popup's bottom edge lands 6 pixels above the icon.
+      {"bottom panel", {1500, 1050, 24, 24}, 380, 600, 540, {1322, 1050 - 600 - 6}},
+      // Near the left edge X never goes below 8.
+      {"left edge", {2, 20, 24, 24}, 380, 600, 540, {8, 50}},
+      // A monitor below another (top 1080, height 1080): M = 1620.
+      {"lower monitor, upper part", {500, 1100, 24, 24}, 380, 600, 1620, {322, 1130}},
+      {"lower monitor, lower part", {500, 2130, 24, 24}, 380, 600, 1620, {322, 2130 - 606}},
+      // The size could not be read: W/2 = 190, H = 600.
+      {"unknown size", {1500, 1050, 24, 24}, std::nullopt, std::nullopt, 540, {1322, 444}},
+      // Halves round away from zero.
+      {"halves", {100.5, 20.5, 0, 0}, 381, 600, 540, {8, 27}},
+      {"halves up", {1000, 20.5, 1, 0}, 380, 600, 540, {811, 27}},
+  };
+  for (const auto& c : cases) {
+    PopupPoint p = popup_position(c.icon, c.w, c.h, c.midline);
+    EXPECT_EQ(p.x, c.want.x) << c.name;
+    EXPECT_EQ(p.y, c.want.y) << c.name;
+  }
+}
+
+TEST(PopupPosition, RoundingClampsAndZeroesWhatIsNotANumber) {
+  EXPECT_EQ(round_to_i32(2.5), 3);
+  EXPECT_EQ(round_to_i32(-2.5), -3);
+  EXPECT_EQ(round_to_i32(1e12), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(round_to_i32(-1e12), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(round_to_i32(std::nan("")), 0);
+  PopupPoint p = popup_position({std::nan(""), 1e300, 0, 0}, 380, 600, 540);
+  EXPECT_EQ(p.x, 0);
+  EXPECT_EQ(p.y, std::numeric_limits<std::int32_t>::max());
+}
+
+}  // namespace
+}  // namespace orlimo
