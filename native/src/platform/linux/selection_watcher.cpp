@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -20,8 +21,15 @@ namespace {
 // Lets the application that made the selection finish claiming PRIMARY before it is asked for the
 // text; some terminals set the owner only after the release.
 constexpr auto kReadDelay = std::chrono::milliseconds(40);
+// xterm (and other terminals) claim PRIMARY only once they have seen the release that ends the
+// selection, so the server reports the new owner just after the raw release, not before it. An owner
+// change this soon after a release of button 1, with no press since, belongs to that release; without
+// this, a terminal's selection would wait for the next click.
+constexpr auto kLateOwnerSpan = std::chrono::milliseconds(200);
 // The primary button: the only one that reads or dismisses.
 constexpr std::uint32_t kButton = 1;
+
+using Clock = std::chrono::steady_clock;
 
 enum class XEventKind { owner_change, button_press, button_release, other };
 
@@ -90,6 +98,7 @@ class Watcher {
   void run() {
     for (;;) {
       selection_changed_ = false;
+      released_at_.reset();
       if (!wait_for_release()) return;
       read_selection();
     }
@@ -116,11 +125,13 @@ class Watcher {
 
   Next on_owner_change(std::uint32_t) {
     selection_changed_ = true;
-    return Next::keep_waiting;
+    const bool late = released_at_ && Clock::now() - *released_at_ <= kLateOwnerSpan;
+    return late ? Next::read : Next::keep_waiting;
   }
 
   Next on_press(std::uint32_t button) {
     if (button != kButton) return Next::keep_waiting;
+    released_at_.reset();
     const PointerPos p = query_pointer(c_);
     const bool visible = sink_.card_visible();
     if (visible && !pointer_in_card(visible, sink_.card_geometry(), p.x, p.y)) sink_.send_dismiss();
@@ -128,14 +139,17 @@ class Watcher {
   }
 
   Next on_release(std::uint32_t button) {
-    return button == kButton && selection_changed_ ? Next::read : Next::keep_waiting;
+    if (button != kButton) return Next::keep_waiting;
+    released_at_ = Clock::now();
+    return selection_changed_ ? Next::read : Next::keep_waiting;
   }
 
   void read_selection() {
     const PointerPos p = query_pointer(c_);
     // Text selected inside the card itself is not a new selection to show.
     if (pointer_in_card(sink_.card_visible(), sink_.card_geometry(), p.x, p.y)) return;
-    std::this_thread::sleep_for(kReadDelay);
+    // The pause counts from the release, also when the owner change came after it.
+    std::this_thread::sleep_until(*released_at_ + kReadDelay);
     if (auto text = read_primary(c_)) sink_.send_selection(selection_payload(*text, anchor_for(sink_, p), false));
   }
 
@@ -143,6 +157,8 @@ class Watcher {
   Extensions ext_;
   const SelectionSink& sink_;
   bool selection_changed_ = false;
+  // The last release of button 1 in this cycle, until the next press.
+  std::optional<Clock::time_point> released_at_;
 };
 
 // Everything not in the table (other events, PropertyNotify of our own window) is dropped.
