@@ -4,6 +4,7 @@ import { test, describe, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, writeFile, mkdir, readdir } from 'node:fs/promises';
 import path from 'node:path';
+import { tmpdir } from 'node:os';
 import { startDesktop, probe, probeOf, commandLine, eventLine } from './lib/desktop.js';
 import { calls } from './lib/scenario.js';
 
@@ -352,5 +353,35 @@ describe('single instance and quit', () => {
     await desk.evaluate('popup', "api.invoke('quit'); return 1");
     assert.deepEqual(await app.waitExit(10000), { code: 0, signal: null });
     assert.ok(app.lines(commandLine('quit', 'popup')).every((l) => l.ok));
+  });
+});
+
+describe('rendering', () => {
+  test('the transparent popup shows the desktop through its clear areas', async () => {
+    const home = await desk.makeHome();
+    await mkdir(path.dirname(home.settingsFile), { recursive: true });
+    await writeFile(home.settingsFile, '{}'); // no welcome window in the way
+    const { app } = await start({
+      home,
+      scenario: `if (PAGE === 'popup') {
+        document.documentElement.style.background = 'transparent';
+        document.body.style.cssText = 'margin:0;background:transparent';
+        document.body.innerHTML = '<div style="margin:50px;width:100px;height:100px;background:#e01010"></div>';
+      }`,
+    });
+    const pixel = async (file, x, y) =>
+      (await desk.run('convert', [file, '-format', '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]', '-crop', `1x1+${x}+${y}`, 'info:'])).stdout;
+    const before = await desk.screenshot('spine-desktop');
+    await desk.call('card', 'open_popup', { view: 'main' });
+    await desk.waitUntil(async () => (await desk.visibleWindows('^Orlimo$')).length > 0, 5000, 'the popup');
+    await app.waitFor((l) => probe('focus', 'popup')(l) || (probe('loaded', 'popup')(l) && probeOf(l).focus));
+    const shot = await desk.waitUntil(async () => {
+      const file = await desk.screenshot('spine-transparent-popup');
+      return (await pixel(file, 560, 160)) === '224,16,16' ? file : null;
+    }, 5000, 'the page to paint');
+    // The popup is centred at (450, 100) with its box 50 px inside; elsewhere it is clear.
+    for (const [x, y] of [[460, 110], [700, 600], [820, 690]]) {
+      assert.equal(await pixel(shot, x, y), await pixel(before, x, y), `a clear area at ${x},${y} shows the desktop`);
+    }
   });
 });

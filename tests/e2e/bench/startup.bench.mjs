@@ -1,0 +1,109 @@
+// Start-up and memory of the real binary under Xvfb (prints figures, asserts nothing):
+// - start-up: from launch to all three pages loaded, median of 5 starts;
+// - memory: the PSS of the whole process tree (the app and its WebKit processes) with the three pages
+//   loaded, beside the same figure for one view alone (build/one-view), and the number of web
+//   processes; each with and without WEBKIT_DISABLE_COMPOSITING_MODE=1.
+// The pages are the built ones (web/), with the probe scripts added so their load can be seen in the
+// trace; the fixture pages stand in for a page that has not been built yet.
+import { readFile, readdir, writeFile, copyFile, access } from 'node:fs/promises';
+import path from 'node:path';
+import { spawn } from 'node:child_process';
+import { startDesktop, probe, ROOT, FIXTURES } from '../lib/desktop.js';
+
+const PAGES = ['card', 'popup', 'welcome'];
+const RUNS = 5;
+const SETTLE_MS = 3000; // memory settles after the pages' first work
+
+const exists = (p) => access(p).then(() => true, () => false);
+
+async function realPages(desk) {
+  const dir = await desk.webDir('spine');
+  const web = path.join(ROOT, 'web');
+  const used = [];
+  for (const page of PAGES) {
+    const html = path.join(web, `${page}.html`);
+    if (!(await exists(html)) || !(await exists(path.join(web, `${page}.js`)))) continue;
+    used.push(page);
+    let text = await readFile(html, 'utf8');
+    text = text.replace('<script', '<script src="driver-address.js"></script><script src="probe.js"></script><script');
+    await writeFile(path.join(dir, `${page}.html`), text);
+  }
+  for (const f of await readdir(web)) if (!f.endsWith('.html')) await copyFile(path.join(web, f), path.join(dir, f));
+  return { dir, used };
+}
+
+function children(pid) {
+  return readdir('/proc').then(async (entries) => {
+    const parent = new Map();
+    for (const e of entries) {
+      if (!/^\d+$/.test(e)) continue;
+      const stat = await readFile(`/proc/${e}/stat`, 'utf8').catch(() => null);
+      if (!stat) continue;
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parent.set(Number(e), Number(fields[1]));
+    }
+    const tree = [pid];
+    for (let i = 0; i < tree.length; i++) for (const [p, pp] of parent) if (pp === tree[i]) tree.push(p);
+    return tree;
+  });
+}
+
+async function treePss(pid) {
+  let kb = 0;
+  const names = [];
+  for (const p of await children(pid)) {
+    const rollup = await readFile(`/proc/${p}/smaps_rollup`, 'utf8').catch(() => '');
+    const m = rollup.match(/^Pss:\s+(\d+) kB/m);
+    if (m) kb += Number(m[1]);
+    names.push((await readFile(`/proc/${p}/comm`, 'utf8').catch(() => '?')).trim());
+  }
+  return { mb: kb / 1024, names };
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const settle = () => new Promise((r) => setTimeout(r, SETTLE_MS));
+
+const desk = await startDesktop();
+try {
+  const { dir, used } = await realPages(desk);
+  console.log(`pages: built ${used.join(', ') || 'none'}; probe fixture for the rest`);
+
+  const times = [];
+  for (let i = 0; i < RUNS; i++) {
+    const home = await desk.makeHome();
+    const t0 = performance.now();
+    const app = desk.launch({ home, webDir: dir });
+    for (const page of PAGES) await app.waitFor(probe('loaded', page), { timeout: 30000 });
+    times.push(performance.now() - t0);
+    await app.kill();
+  }
+  console.log(`start-up to three pages loaded: median ${median(times).toFixed(0)} ms (runs: ${times.map((t) => t.toFixed(0)).join(', ')})`);
+
+  for (const compositing of [true, false]) {
+    const env = compositing ? {} : { WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
+    const label = compositing ? 'default' : 'WEBKIT_DISABLE_COMPOSITING_MODE=1';
+    const home = await desk.makeHome();
+    const app = desk.launch({ home, webDir: dir, env });
+    for (const page of PAGES) await app.waitFor(probe('loaded', page), { timeout: 30000 });
+    await settle();
+    const three = await treePss(app.child.pid);
+    await app.kill();
+
+    const one = spawn(path.join(ROOT, 'build', 'one-view'), ['card.html'], {
+      env: { ...desk.env, HOME: home.dir, ORLIMO_WEB_DIR: dir, ...env },
+      stdio: 'ignore',
+    });
+    await settle();
+    await settle();
+    const single = await treePss(one.pid);
+    one.kill('SIGKILL');
+    const web = three.names.filter((n) => n.startsWith('WebKitWebProces')).length;
+    console.log(
+      `PSS (${label}): three views ${three.mb.toFixed(1)} MB [${three.names.join(', ')}], ` +
+        `one view ${single.mb.toFixed(1)} MB, three/one ${((three.mb / single.mb - 1) * 100).toFixed(1)} % more; ` +
+        `web processes: ${web}`,
+    );
+  }
+} finally {
+  await desk.stop();
+}
