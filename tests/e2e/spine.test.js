@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { readFile, writeFile, mkdir, readdir } from 'node:fs/promises';
 import path from 'node:path';
 import { tmpdir } from 'node:os';
-import { startDesktop, probe, probeOf, commandLine, eventLine } from './lib/desktop.js';
+import { existsSync } from 'node:fs';
+import { startDesktop, probe, probeOf, commandLine, eventLine, ROOT } from './lib/desktop.js';
 import { calls } from './lib/scenario.js';
 
 let desk;
@@ -74,6 +75,18 @@ describe('start-up', () => {
       await app.kill();
     });
   }
+  test('without a display the process stops with the toolkit message', async () => {
+    const app = desk.launch({ home: await desk.makeHome(), env: { DISPLAY: undefined } });
+    const { code } = await app.waitExit();
+    assert.notEqual(code, 0);
+    assert.ok(app.output.includes('Failed to initialize gtk backend!'), app.output.join('\n'));
+  });
+
+  test('the pages compiled into the binary are served when no web directory is set', { skip: !existsSync(path.join(ROOT, 'web', 'card.js')) && 'pages not built' }, async () => {
+    // The built card page asks for the settings as it starts.
+    const app = desk.launch({ home: await desk.makeHome() });
+    await app.waitFor(commandLine('get_settings', 'card'));
+  });
 });
 
 describe('settings store', () => {
@@ -325,7 +338,7 @@ describe('desktop services', () => {
     assert.equal((await desk.call('popup', 'autostart_status')).value, true);
     const entry = await readFile(home.autostartFile, 'utf8');
     assert.match(entry, /^\[Desktop Entry\]\n/);
-    assert.ok(entry.includes(`\nExec="${path.resolve('build/orlimo')}"\n`), entry);
+    assert.ok(entry.includes(`\nExec="${path.join(ROOT, 'build', 'orlimo')}"\n`), entry);
     assert.ok(entry.includes('\nType=Application\n'));
     assert.equal((await desk.call('popup', 'set_autostart', { on: false })).value, null);
     assert.equal((await desk.call('popup', 'autostart_status')).value, false);
