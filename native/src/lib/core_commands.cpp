@@ -61,7 +61,6 @@ void store_settings(const json& value) {
   app_state().replace_settings(value);
   save_settings(value);
   broadcast("settings", value);
-  // The account's local change stamp and the delayed sync follow here once an account store exists.
 }
 
 std::vector<Command> core_commands() {
@@ -72,6 +71,8 @@ std::vector<Command> core_commands() {
       command<Value>("set_settings", RunOn::main, [](ArgReader& a) { return Value{a.any("value")}; },
                      [](const Value& v, const Caller&) {
                        store_settings(v.value);
+                       // Step 4, the signed-in account's change stamp and its delayed sync, goes here
+                       // (not in store_settings: a sync that adopts a record must not stamp it).
                        return Reply::null();
                      }),
       command("version", RunOn::main, [](const Caller&) { return Reply::of(std::string(config::version)); }),
