@@ -1,6 +1,7 @@
 #include "windows.h"
 
 #include <mutex>
+#include <string_view>
 
 #include "app_state.h"
 #include "card_placement.h"
@@ -67,7 +68,10 @@ std::optional<std::string> create_windows(GtkApplication* app) {
     if (!window) return std::string("cannot create the ") + s.label + " window";
     gtk_application_add_window(app, window);
     gtk_window_set_title(window, s.title);
-    gtk_window_set_resizable(window, FALSE);
+    // The card follows its page's size both ways. A window that is not resizable takes the webview's
+    // natural size, which is the page's last laid-out size, so a card shown once would never shrink
+    // back to a pill; a resizable one takes the size asked of it. It has no frame to drag.
+    gtk_window_set_resizable(window, std::string_view(s.label) == "card");
     gtk_window_set_decorated(window, s.decorated);
     gtk_window_set_keep_above(window, s.above);
     gtk_window_set_skip_taskbar_hint(window, s.skip_taskbar);
