@@ -113,8 +113,10 @@ async function start() {
   });
 
   new ResizeObserver(() => place(false)).observe(wrap);
+  // Inside the card, Escape is the card's own: it closes an open zone picker, else it calls onClose,
+  // which hides. Hiding here as well would send hide_card twice.
   document.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape') hide();
+    if (e.key === 'Escape' && !e.composedPath().includes(card.host)) hide();
   });
 }
 

@@ -1,0 +1,247 @@
+// The main road end to end: a timestamp selected in a real terminal becomes the pill or the card next
+// to the pointer; the card copies, grows, follows a settings change and goes away again. The real
+// binary with its embedded pages, WebKitGTK, Xvfb with openbox (and xcompmgr, but for the last case).
+// Every step is checked from the trace and from the X server, and photographed into
+// build/screens/e2e/.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir, writeFile, readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { startDesktop, commandLine, eventLine, ROOT, SCREENS } from './lib/desktop.js';
+import { openTerminal, geometry, grab, waitPainted, xdo } from './lib/terminal.js';
+
+const SCREEN = { w: 1280, h: 800 };
+const LOG = [
+  '$ tail -n 4 /var/log/deploy/worker.log',
+  '2024-11-05 08:00:00 INFO  worker-3 job 8841 finished at 1730793600 (took 42 ms)',
+  '2024-11-05 08:00:02 WARN  worker-1 upload retried, last attempt 2024-11-05T08:00:00Z',
+  '2024-11-05 08:00:03 INFO  scheduler idle, next run 1730797200',
+  '$ ',
+];
+// Light surfaces of the card and the pill; the terminal is dark, the desktop grey.
+const white = ([r, g, b]) => r > 250 && g > 250 && b > 250;
+
+const isSelection = eventLine('selection', 'card');
+const isPlace = commandLine('place_card', 'card');
+const isResize = commandLine('resize_card', 'card');
+const isHide = commandLine('hide_card', 'card');
+
+/** The placement rule on a screen without panels: where the card window's top-left corner goes. */
+function placed({ x, y, w: aw, h: ah }, w, h, pill) {
+  let X;
+  let Y;
+  if (pill) {
+    X = x + aw - 4;
+    Y = y - h + 4 >= 0 ? y - h + 4 : y + ah - 2;
+  } else {
+    X = x - 14;
+    const below = y + ah + 2;
+    Y = below + h > SCREEN.h && y - h - 2 >= 0 ? y - h + 6 : below;
+  }
+  return { x: Math.min(Math.max(X, 0), SCREEN.w - w), y: Math.min(Math.max(Y, 0), SCREEN.h - h) };
+}
+
+/** The visible card or pill inside a window placed at `win`: the page's transparent padding removed. */
+function visible(win, pill) {
+  return pill
+    ? { x: win.x + 6, y: win.y + 6, w: win.w - 12, h: win.h - 12 }
+    : { x: win.x + 14, y: win.y + 8, w: win.w - 28, h: win.h - 30 };
+}
+
+async function writeSettings(home, record) {
+  await mkdir(path.dirname(home.settingsFile), { recursive: true });
+  await writeFile(home.settingsFile, JSON.stringify(record, null, 2));
+}
+
+/** Starts the app and resolves once the card page has its settings (it subscribes right after). */
+async function launch(desk, settings, opts = {}) {
+  const home = await desk.makeHome();
+  await writeSettings(home, settings);
+  const app = desk.launch({ home, env: { TZ: 'UTC' }, ...opts });
+  await app.waitFor(commandLine('get_settings', 'card'));
+  return { app, home };
+}
+
+/** The card window's id (it exists once it has been shown). */
+const cardWindow = async (desk) => (await desk.waitUntil(() => desk.visibleWindows('^Orlimo$').then((w) => w[0]), 5000, 'the card window'));
+
+/**
+ * Waits for the window to stand where place_card/resize_card `args` put it, checks the geometry
+ * against the placement rule, and waits until its content is drawn. Returns the window rectangle.
+ */
+async function shownAt(desk, id, args) {
+  const want = { ...placed(args.anchor, args.w, args.h, args.pill), w: args.w, h: args.h };
+  const got = await desk.waitUntil(
+    async () => {
+      const g = await geometry(desk, id);
+      return g.mapped && g.x === want.x && g.y === want.y && g.w === want.w && g.h === want.h ? g : null;
+    },
+    5000,
+    `the card window at ${JSON.stringify(want)}`,
+  ).catch(async (e) => {
+    throw new Error(`${e.message}; it is at ${JSON.stringify(await geometry(desk, id))}`);
+  });
+  await waitPainted(desk, visible(got, args.pill), (px) => px.share(white) > (args.pill ? 0.3 : 0.6));
+  return got;
+}
+
+async function unmapped(desk, id) {
+  await desk.waitUntil(async () => !(await geometry(desk, id)).mapped, 5000, 'the card window to be unmapped');
+}
+
+/**
+ * The y (in the visible card) of the top border of the copy rows: the lowest full-width one-pixel
+ * separator line, with light rows above and below it.
+ */
+async function rowsTop(desk, card) {
+  const px = await grab(desk, card);
+  const line = ([r]) => r >= 218 && r <= 238;
+  const light = ([r]) => r >= 240;
+  let found = -1;
+  for (let y = 1; y < px.h - 1; y++) {
+    if (!line(px.at(20, y)) || !light(px.at(20, y - 1)) || !light(px.at(20, y + 1))) continue;
+    let full = true;
+    for (let x = 20; x < px.w - 20 && full; x += 3) full = line(px.at(x, y));
+    if (full) found = y;
+  }
+  assert.ok(found > 0, 'the copy rows have a separator above them');
+  return found;
+}
+
+// A copy row is 5 px of padding, a 17 px line and 5 px of padding; the section has 4 px above its rows.
+const ROW_H = 27;
+const rowPoint = (card, top, index) => ({ x: card.x + 60, y: card.y + top + 5 + Math.round(ROW_H * (index + 0.5)) });
+
+const click = (desk, { x, y }) => xdo(desk, 'mousemove', '--sync', x, y, 'click', 1);
+
+before(async () => {
+  await mkdir(path.join(SCREENS, 'e2e'), { recursive: true });
+});
+
+describe('on a desktop with a compositing manager', () => {
+  let desk;
+  let term;
+  before(async () => {
+    desk = await startDesktop();
+    term = await openTerminal(desk, LOG);
+  });
+  after(async () => {
+    await desk?.stop();
+  });
+  const shot = (name) => desk.screenshot(`e2e/${name}`);
+
+  test('trigger "button": pill, card, copy, more formats, Escape, dismiss, no time and the shortcut', async () => {
+    const { app } = await launch(desk, {
+      zone: 'Europe/Berlin',
+      extraZones: ['America/New_York', 'Asia/Tokyo'],
+      trigger: 'button',
+    });
+
+    // 1. The pill by the pointer, the terminal keeping the keyboard.
+    let since = app.mark();
+    const release = await term.doubleClick('1730793600');
+    const sel = await app.waitFor(isSelection, { since });
+    assert.deepEqual(sel.payload, {
+      text: '1730793600',
+      anchor: { x: release.x, y: release.y - 18, w: 1, h: 18, physical: false },
+      force: false,
+      alt: false,
+      app: { name: '', id: '' },
+    });
+    const pill = await app.waitFor(isPlace, { since });
+    assert.deepEqual(pill.args, { w: 40, h: 40, anchor: sel.payload.anchor, pill: true });
+    const id = await cardWindow(desk);
+    await shownAt(desk, id, pill.args);
+    assert.ok(await term.focused(), 'the terminal keeps the keyboard focus');
+    await shot('01-pill');
+
+    // Clicking the pill places the full card at the same anchor.
+    since = app.mark();
+    const pillWin = await geometry(desk, id);
+    await click(desk, { x: pillWin.x + 20, y: pillWin.y + 20 });
+    const full = await app.waitFor(isPlace, { since });
+    assert.equal(full.args.pill, false);
+    assert.equal(full.args.w, 400, 'the 372 px card and 14 px on each side');
+    assert.ok(full.args.h > 300, `the card's height (${full.args.h})`);
+    assert.deepEqual(full.args.anchor, sel.payload.anchor);
+    let win = await shownAt(desk, id, full.args);
+    assert.ok(await term.focused(), 'the terminal keeps the keyboard focus');
+    await shot('02-card');
+
+    // 2. The "ISO 8601 UTC" row (the third) goes to the CLIPBOARD.
+    let card = visible(win, false);
+    since = app.mark();
+    await click(desk, rowPoint(card, await rowsTop(desk, card), 2));
+    const copy = await app.waitFor(commandLine('write_clipboard', 'card'), { since });
+    assert.deepEqual(copy.args, { text: '2024-11-05T08:00:00Z' });
+    assert.equal(copy.ok, true);
+    assert.equal(await desk.readClipboard('clipboard'), '2024-11-05T08:00:00Z');
+    await waitPainted(desk, card, () => true);
+    await shot('03-copied');
+
+    // 6. More formats: the card stores the setting and grows under the same anchor.
+    since = app.mark();
+    await click(desk, { x: card.x + 40, y: card.y + card.h - 26 });
+    const stored = await app.waitFor(commandLine('set_settings', 'card'), { since });
+    assert.equal(stored.args.value.moreFormats, true);
+    const grown = await app.waitFor((l) => isResize(l) && l.args.h > full.args.h, { since });
+    assert.deepEqual({ ...grown.args, h: 0 }, { ...full.args, h: 0 });
+    win = await shownAt(desk, id, grown.args);
+    assert.equal(app.lines(isPlace, since).length, 0, 'growing is no new placing');
+    await shot('04-more-formats');
+    // "Fewer formats" (now at the bottom of the longer card) shrinks it back.
+    card = visible(win, false);
+    since = app.mark();
+    await click(desk, { x: card.x + 40, y: card.y + card.h - 26 });
+    const shrunk = await app.waitFor((l) => isResize(l) && l.args.h === full.args.h, { since });
+    await shownAt(desk, id, shrunk.args);
+
+    // 3. Escape hides the card; a second one, with nothing shown any more, still sends hide_card. The
+    // card window never takes the keyboard by itself: the test hands it the focus to press the keys.
+    since = app.mark();
+    await xdo(desk, 'windowfocus', '--sync', id);
+    await xdo(desk, 'key', '--delay', '0', 'Escape', 'Escape');
+    await app.waitFor((l) => isHide(l) && app.lines(isHide, since).length === 2, { since });
+    await unmapped(desk, id);
+    await xdo(desk, 'windowactivate', '--sync', term.id);
+
+    // A press of the button outside the card dismisses it.
+    since = app.mark();
+    await term.doubleClick('1730793600');
+    const again = await app.waitFor(isPlace, { since });
+    await shownAt(desk, id, again.args);
+    await click(desk, await geometry(desk, id).then((g) => ({ x: g.x + 20, y: g.y + 20 })));
+    win = await shownAt(desk, id, (await app.waitFor((l) => isPlace(l) && !l.args.pill, { since })).args);
+    since = app.mark();
+    const outside = term.cell(10, 5);
+    await click(desk, outside);
+    await app.waitFor(eventLine('dismiss', 'card'), { since });
+    assert.equal(app.lines(eventLine('dismiss', 'card'), since)[0].payload, null);
+    await app.waitFor(isHide, { since });
+    await unmapped(desk, id);
+    await shot('05-dismissed');
+
+    // 4. A word that is no time: the press that starts it takes the pill away, the word shows nothing.
+    since = app.mark();
+    await term.doubleClick('1730793600');
+    await shownAt(desk, id, (await app.waitFor(isPlace, { since })).args);
+    since = app.mark();
+    await term.doubleClick('finished');
+    await app.waitFor((l) => isSelection(l) && l.payload.text === 'finished', { since });
+    await app.waitFor(isHide, { since });
+    await unmapped(desk, id);
+    // Alt+Shift+E on the same word shows the card at once, in its "Nothing to convert" state.
+    since = app.mark();
+    await xdo(desk, 'key', 'alt+shift+e');
+    const forced = await app.waitFor(isSelection, { since });
+    assert.equal(forced.payload.text, 'finished');
+    assert.equal(forced.payload.force, true);
+    const empty = await app.waitFor(isPlace, { since });
+    assert.equal(empty.args.pill, false);
+    assert.ok(empty.args.h < full.args.h, 'the empty state is smaller than a result');
+    await shownAt(desk, id, empty.args);
+    assert.equal(app.lines(isPlace, since).length, 1);
+    await shot('06-nothing-to-convert');
+    assert.ok(await term.focused(), 'the terminal keeps the keyboard focus');
+  });
+});
