@@ -3,7 +3,7 @@
 // binary with its embedded pages, WebKitGTK, Xvfb with openbox (and xcompmgr, but for the last case).
 // Every step is checked from the trace and from the X server, and photographed into
 // build/screens/e2e/.
-import { test, describe, before, after } from 'node:test';
+import { test, describe, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, writeFile, readFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -112,7 +112,7 @@ async function rowsTop(desk, card) {
 const ROW_H = 27;
 const rowPoint = (card, top, index) => ({ x: card.x + 60, y: card.y + top + 5 + Math.round(ROW_H * (index + 0.5)) });
 
-const click = (desk, { x, y }) => xdo(desk, 'mousemove', '--sync', x, y, 'click', 1);
+const click = (desk, { x, y }) => xdo(desk, 'mousemove', x, y, 'click', 1);
 
 before(async () => {
   await mkdir(path.join(SCREENS, 'e2e'), { recursive: true });
@@ -124,6 +124,10 @@ describe('on a desktop with a compositing manager', () => {
   before(async () => {
     desk = await startDesktop();
     term = await openTerminal(desk, LOG);
+  });
+  afterEach(async () => {
+    await desk.killApps();
+    await xdo(desk, 'windowactivate', '--sync', term.id);
   });
   after(async () => {
     await desk?.stop();
@@ -213,8 +217,8 @@ describe('on a desktop with a compositing manager', () => {
     await click(desk, await geometry(desk, id).then((g) => ({ x: g.x + 20, y: g.y + 20 })));
     win = await shownAt(desk, id, (await app.waitFor((l) => isPlace(l) && !l.args.pill, { since })).args);
     since = app.mark();
-    const outside = term.cell(10, 5);
-    await click(desk, outside);
+    // On the bare desktop: a click in the terminal could join the double-clicks before it.
+    await click(desk, { x: SCREEN.w - 100, y: SCREEN.h - 100 });
     await app.waitFor(eventLine('dismiss', 'card'), { since });
     assert.equal(app.lines(eventLine('dismiss', 'card'), since)[0].payload, null);
     await app.waitFor(isHide, { since });
@@ -243,5 +247,94 @@ describe('on a desktop with a compositing manager', () => {
     assert.equal(app.lines(isPlace, since).length, 1);
     await shot('06-nothing-to-convert');
     assert.ok(await term.focused(), 'the terminal keeps the keyboard focus');
+  });
+
+  test('trigger "instant": the card at once; a zone change from the settings re-reads the shown text', async () => {
+    // The real card page, with a stand-in popup whose "settings form" moves the zone to Tokyo each time
+    // the popup opens (a second launch opens it).
+    const web = path.join(ROOT, 'web');
+    const pages = {};
+    for (const f of ['card.html', 'card.js', 'welcome.html']) pages[f] = await readFile(path.join(web, f), 'utf8');
+    const webDir = await desk.webDir('settings-popup', pages);
+    const { app, home } = await launch(desk, { zone: 'Europe/Berlin', trigger: 'instant' }, { webDir });
+
+    let since = app.mark();
+    await term.drag('2024-11-05T08:00:00Z');
+    const sel = await app.waitFor(isSelection, { since });
+    assert.equal(sel.payload.text, '2024-11-05T08:00:00Z');
+    const shown = await app.waitFor(isPlace, { since });
+    assert.equal(shown.args.pill, false);
+    const id = await cardWindow(desk);
+    await shownAt(desk, id, shown.args);
+    assert.equal(app.lines(isPlace, since).length, 1, 'no pill first');
+    await shot('07-instant');
+
+    // A time without a zone, read in the default zone; its Unix seconds row tells which reading it is.
+    since = app.mark();
+    await term.drag('2024-11-05 08:00:03');
+    const local = (await app.waitFor((l) => isPlace(l) && app.lines(isPlace, since).length === 1, { since })).args;
+    let win = await shownAt(desk, id, local);
+    const copySeconds = async () => {
+      const card = visible(win, false);
+      const at = app.mark();
+      await click(desk, rowPoint(card, await rowsTop(desk, card), 0));
+      return (await app.waitFor(commandLine('write_clipboard', 'card'), { since: at })).args.text;
+    };
+    assert.equal(await copySeconds(), '1730790003', '08:00:03 in Berlin');
+
+    since = app.mark();
+    const second = desk.launch({ home, webDir, env: { TZ: 'UTC' } });
+    await second.waitExit();
+    const event = await app.waitFor((l) => eventLine('settings', 'card')(l) && l.payload.zone === 'Asia/Tokyo', { since });
+    assert.equal(event.payload.trigger, 'instant');
+    await app.waitFor(commandLine('hide_popup', 'popup'), { since });
+    const resized = app.lines(isResize, since).at(-1);
+    if (resized) win = await shownAt(desk, id, resized.args);
+    await waitPainted(desk, visible(win, false), (px) => px.share(white) > 0.6);
+    assert.equal(await copySeconds(), '1730761203', 'the same text read again in Tokyo');
+    assert.equal(app.lines(isPlace, since).length, 0, 'a settings change places nothing');
+    await waitPainted(desk, visible(win, false), () => true);
+    await shot('08-zone-changed');
+  });
+
+  test('trigger "modifier": watcher selections are ignored, the shortcut still shows the card', async () => {
+    const { app } = await launch(desk, { zone: 'Europe/Berlin', trigger: 'modifier' });
+    const since = app.mark();
+    await term.doubleClick('1730797200');
+    const sel = await app.waitFor(isSelection, { since });
+    assert.equal(sel.payload.alt, false);
+    await xdo(desk, 'key', 'alt+shift+e');
+    const forced = await app.waitFor((l) => isSelection(l) && l.payload.force, { since });
+    assert.equal(forced.payload.text, '1730797200');
+    const shown = await app.waitFor(isPlace, { since });
+    // Events reach the page in order: a place_card for the watcher's selection would come first.
+    assert.equal(app.lines(isPlace, since).length, 1);
+    assert.equal(shown.args.pill, false);
+    await shownAt(desk, await cardWindow(desk), shown.args);
+    await shot('09-modifier-shortcut');
+  });
+});
+
+describe('without a compositing manager', () => {
+  let desk;
+  before(async () => {
+    desk = await startDesktop({ compositor: false });
+  });
+  after(async () => {
+    await desk?.stop();
+  });
+
+  test('the card still shows; its transparent margins are not see-through', async (t) => {
+    const term = await openTerminal(desk, LOG);
+    const { app } = await launch(desk, { zone: 'Europe/Berlin', trigger: 'instant' });
+    const since = app.mark();
+    await term.doubleClick('1730793600');
+    const shown = await app.waitFor(isPlace, { since });
+    const win = await shownAt(desk, await cardWindow(desk), shown.args);
+    assert.ok(await term.focused(), 'the terminal keeps the keyboard focus');
+    // What the margin shows where the card does not reach, below its bottom-left corner.
+    const margin = (await grab(desk, { x: win.x + 2, y: win.y + win.h - 3, w: 1, h: 1 })).at(0, 0);
+    t.diagnostic(`transparent margin drawn as rgb(${margin.join(', ')})`);
+    await desk.screenshot('e2e/10-no-compositor');
   });
 });

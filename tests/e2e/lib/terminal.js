@@ -66,17 +66,20 @@ export async function openTerminal(desk, lines, { cols = 92, rows = 14, x = 30, 
     async doubleClick(word) {
       const { row, col } = term.find(word);
       const p = term.cell(row, col + Math.floor(word.length / 2));
-      await xdo(desk, 'mousemove', '--sync', p.x, p.y, 'click', '--repeat', 2, '--delay', 80, 1);
+      await xdo(desk, 'mousemove', p.x, p.y, 'click', '--repeat', 2, '--delay', 80, 1);
       return p;
     },
-    /** Drags from the first cell of `text` to its last one. Returns the release point. */
+    /**
+     * Drags from the left edge of the first cell of `text` to the middle of the cell after it (xterm
+     * leaves out the cell under the pointer; a space there is trimmed by the reader). Returns the
+     * release point.
+     */
     async drag(text) {
       const { row, col } = term.find(text);
       const a = term.cell(row, col);
-      const b = term.cell(row, col + text.length - 1);
+      const b = term.cell(row, col + text.length);
       a.x -= Math.floor(cellW / 2) - 1;
-      b.x += Math.floor(cellW / 2) - 1;
-      await xdo(desk, 'mousemove', '--sync', a.x, a.y, 'mousedown', 1, 'mousemove', '--sync', b.x, b.y, 'mouseup', 1);
+      await xdo(desk, 'mousemove', a.x, a.y, 'mousedown', 1, 'mousemove', b.x, b.y, 'mouseup', 1);
       return b;
     },
     /** Whether the terminal still has the keyboard focus. */
