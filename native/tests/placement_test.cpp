@@ -89,7 +89,9 @@ TEST(AnchorJson, StrictNumbersOptionalPhysical) {
   EXPECT_EQ(json::parse(R"({"x":1,"y":2,"w":3,"h":4,"physical":true})").get<Anchor>(),
             (Anchor{1, 2, 3, 4, true}));
   for (const char* bad : {R"({"y":2,"w":3,"h":4})", R"({"x":"1","y":2,"w":3,"h":4})",
-                          R"({"x":1,"y":2,"w":3,"h":4,"physical":1})", R"([1,2,3,4])"}) {
+                          R"({"x":1,"y":2,"w":3,"h":4,"physical":1})",
+                          R"({"x":1,"y":2,"w":3,"h":4,"physical":null})", R"({"x":true,"y":2,"w":3,"h":4})",
+                          R"([1,2,3,4])"}) {
     EXPECT_THROW(json::parse(bad).get<Anchor>(), json::exception) << bad;
   }
   EXPECT_EQ(anchor_json({500, 282, 1, 18, false}).dump(), R"({"x":500.0,"y":282.0,"w":1.0,"h":18.0,"physical":false})");

@@ -44,7 +44,7 @@ void from_json(const nlohmann::json& j, Anchor& a) {
   a.w = j.at("w").get<double>();
   a.h = j.at("h").get<double>();
   a.physical = false;
-  if (auto it = j.find("physical"); it != j.end() && !it->is_null()) {
+  if (auto it = j.find("physical"); it != j.end()) {
     if (!it->is_boolean())
       throw nlohmann::json::type_error::create(302, "anchor.physical must be a boolean", &j);
     a.physical = it->get<bool>();

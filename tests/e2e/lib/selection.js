@@ -1,0 +1,151 @@
+// Helpers for the selection, shortcut and placement tests: real X clients (xsel, xdotool and the
+// x-primary-owner helper) driving PRIMARY and the pointer, and the card-side fixture that places the
+// card the way the card page does.
+import { spawn } from 'node:child_process';
+import { readdir, readFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { ROOT, eventLine, waitUntil } from './desktop.js';
+
+export const OWNER_HELPER = path.join(ROOT, 'build', 'x-primary-owner');
+export const WATCHER_THREAD = 'orlimo-watcher';
+
+// The card fixture: a selection whose text is PLACE puts a 300 x 200 card next to its anchor, GRANT
+// calls ax_granted, and a dismiss hides the card, as the real card page does.
+export const CARD_SCENARIO = `if (PAGE === 'card') {
+  api.listen('selection', (e) => {
+    const t = e.payload.text;
+    if (t === 'PLACE') api.invoke('place_card', { w: 300, h: 200, anchor: e.payload.anchor, pill: false });
+    if (t === 'GRANT') api.invoke('ax_granted', {});
+  });
+  api.listen('dismiss', () => api.invoke('hide_card', {}));
+}
+`;
+
+export const isSelection = eventLine('selection', 'card');
+export const isDismiss = eventLine('dismiss', 'card');
+/** The card events (selection and dismiss) since `since`, in order. */
+export const cardEvents = (app, since) => app.lines((l) => isSelection(l) || isDismiss(l), since);
+
+/**
+ * Puts text on PRIMARY with xsel and resolves once xsel owns it (xsel takes the selection in a child
+ * process after it returns): from then on, the owner change is ahead of any later input in what the
+ * watcher receives.
+ */
+export async function select(desk, text) {
+  // xsel refuses to start without a HOME (it keeps a log there); the desktop's environment has none.
+  const r = await desk.run('xsel', ['-p', '-i'], { input: text, env: { HOME: tmpdir() } });
+  if (r.code !== 0) throw new Error(`xsel failed: ${r.stderr}`);
+  await waitUntil(async () => (await desk.readClipboard('primary')) === text, 5000, 'xsel to own PRIMARY');
+}
+
+/** Leaves PRIMARY without an owner. */
+export async function clearPrimary(desk) {
+  await desk.run('xsel', ['-p', '-c'], { env: { HOME: tmpdir() } });
+}
+
+export async function xdo(desk, ...args) {
+  const r = await desk.run('xdotool', args.map(String));
+  if (r.code !== 0) throw new Error(`xdotool ${args.join(' ')} failed: ${r.stderr}`);
+}
+
+export const click = (desk, x, y, button = 1) => xdo(desk, 'mousemove', x, y, 'click', button);
+
+/** The watcher thread's current system call line and context-switch count, or null. */
+async function watcherState(pid) {
+  const [tid] = await watcherThreads(pid);
+  if (!tid) return null;
+  const dir = `/proc/${pid}/task/${tid}`;
+  const [syscall, status] = await Promise.all([readFile(`${dir}/syscall`, 'utf8'), readFile(`${dir}/status`, 'utf8')]);
+  const switches = [...status.matchAll(/ctxt_switches:\s+(\d+)/g)].reduce((n, m) => n + Number(m[1]), 0);
+  return { syscall: syscall.trim().split(' '), switches };
+}
+
+/**
+ * Resolves once the watcher has handled everything sent to it so far and waits for the next event:
+ * blocked in poll() with no time-out (the X event wait) on two looks 25 ms apart, without having run in
+ * between. A release still being handled shows as the 40 ms pause or the read's 5 ms polls instead.
+ * Events that reach the watcher during a read are dropped by design, so a test that changes PRIMARY
+ * right after a release must wait for this first.
+ */
+export async function watcherIdle(app, timeout = 5000) {
+  let previous = null;
+  await waitUntil(
+    async () => {
+      const s = await watcherState(app.child.pid);
+      const idle = s && s.syscall[0] === '7' && s.syscall[3] === '0xffffffff';
+      const settled = idle && previous !== null && previous.switches === s.switches;
+      previous = idle ? s : null;
+      return settled;
+    },
+    timeout,
+    'the selection watcher to wait for events',
+  );
+}
+
+let sentinels = 0;
+/**
+ * Proves that everything the watcher got before now has been handled: a drag at (x, y) that selects a
+ * fresh text (press, new owner, release), then its `selection`. The press comes first so that the owner
+ * change cannot count as belonging to an earlier release. Returns the card events since `since`, the
+ * sentinel's included.
+ */
+export async function settle(desk, app, since, { x = 20, y = 20 } = {}) {
+  const text = `sentinel-${++sentinels}`;
+  await watcherIdle(app);
+  await xdo(desk, 'mousemove', x, y, 'mousedown', 1);
+  await select(desk, text);
+  await xdo(desk, 'mouseup', 1);
+  await app.waitFor((l) => isSelection(l) && l.payload.text === text, { since });
+  return cardEvents(app, since);
+}
+
+/**
+ * Starts the x-primary-owner helper (modes: serve | late MS | refuse | incr, text as a string or Buffer)
+ * and resolves once it owns PRIMARY. `said(word, n)` resolves once it has printed `word` n times:
+ * "answered" after each answer, "taken" when the requestor has fetched the text (its read is over).
+ */
+export async function startOwner(desk, args, text = '') {
+  const child = spawn(OWNER_HELPER, args, { env: desk.env, stdio: ['pipe', 'pipe', 'inherit'], detached: true });
+  desk.children.push(child);
+  child.stdin.end(text);
+  const words = [];
+  const waiters = new Set();
+  let exited = false;
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', (d) => {
+    words.push(...d.split('\n').filter(Boolean));
+    for (const w of waiters) w();
+  });
+  child.on('exit', () => {
+    exited = true;
+    for (const w of waiters) w();
+  });
+  const said = (word, n = 1, timeout = 10000) =>
+    new Promise((resolve, reject) => {
+      const timer = setTimeout(() => done(new Error(`x-primary-owner: no "${word}" within ${timeout} ms`)), timeout);
+      const check = () => {
+        if (words.filter((w) => w === word).length >= n) done();
+        else if (exited) done(new Error(`x-primary-owner exited before "${word}" (${words.join(' ')})`));
+      };
+      const done = (err) => {
+        clearTimeout(timer);
+        waiters.delete(check);
+        if (err) reject(err);
+        else resolve();
+      };
+      waiters.add(check);
+      check();
+    });
+  await said('ready');
+  return { said, stop: () => child.kill('SIGKILL') };
+}
+
+/** Thread ids of the process's selection watcher threads. */
+export async function watcherThreads(pid) {
+  const tids = await readdir(`/proc/${pid}/task`).catch(() => []);
+  const named = await Promise.all(
+    tids.map(async (tid) => ((await readFile(`/proc/${pid}/task/${tid}/comm`, 'utf8').catch(() => '')).trim() === WATCHER_THREAD ? tid : null)),
+  );
+  return named.filter(Boolean);
+}
