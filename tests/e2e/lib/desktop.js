@@ -283,9 +283,10 @@ class Driver {
 
 /**
  * Starts Xvfb on a free display (it picks the number itself), a private session bus, openbox and, unless
- * `compositor` is false, xcompmgr. `size` is the screen "WxH".
+ * `compositor` is false, xcompmgr. `size` is the screen "WxH"; `serverArgs` go to Xvfb as well (e.g.
+ * ['-extension', 'XFIXES'] for a server without XFixes).
  */
-export async function startDesktop({ compositor = true, size = '1280x800' } = {}) {
+export async function startDesktop({ compositor = true, size = '1280x800', serverArgs = [] } = {}) {
   const children = [];
   const temps = [];
   const apps = [];
@@ -295,7 +296,7 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
     return c;
   };
 
-  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp', '-noreset'], {
+  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp', '-noreset', ...serverArgs], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const display = `:${await readLine(xvfb.stdio[3])}`;
