@@ -67,7 +67,28 @@ export function eventLine(name, target) {
   return (l) => l.kind === 'event' && l.name === name && (target === undefined || l.target === target);
 }
 
+// Every process group the harness started, so that a runner killed mid-test (a time-out, Ctrl-C) still
+// takes the desktop down with it instead of leaving Xvfb and orlimo behind.
+const live = new Set();
+let exitHooked = false;
+function hookExit() {
+  if (exitHooked) return;
+  exitHooked = true;
+  process.on('exit', () => {
+    for (const c of live) killGroup(c);
+  });
+  for (const sig of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    process.once(sig, () => {
+      for (const c of live) killGroup(c);
+      process.exit(128 + ({ SIGHUP: 1, SIGINT: 2, SIGTERM: 15 })[sig]);
+    });
+  }
+}
+
 function track(child, what) {
+  hookExit();
+  live.add(child);
+  child.on('exit', () => live.delete(child));
   child.on('error', (e) => {
     child.failed = `${what}: ${e.message}`;
   });
