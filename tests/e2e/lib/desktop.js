@@ -304,10 +304,9 @@ class Driver {
 
 /**
  * Starts Xvfb on a free display (it picks the number itself), a private session bus, openbox and, unless
- * `compositor` is false, xcompmgr. `size` is the screen "WxH"; `serverArgs` go to Xvfb as well (e.g.
- * ['-extension', 'XFIXES'] for a server without XFixes).
+ * `compositor` is false, xcompmgr. `size` is the screen "WxH".
  */
-export async function startDesktop({ compositor = true, size = '1280x800', serverArgs = [] } = {}) {
+export async function startDesktop({ compositor = true, size = '1280x800' } = {}) {
   const children = [];
   const temps = [];
   const apps = [];
@@ -317,7 +316,7 @@ export async function startDesktop({ compositor = true, size = '1280x800', serve
     return c;
   };
 
-  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp', '-noreset', ...serverArgs], {
+  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp', '-noreset'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const display = `:${await readLine(xvfb.stdio[3])}`;
