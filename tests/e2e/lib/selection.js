@@ -8,7 +8,9 @@ import path from 'node:path';
 import { ROOT, eventLine, waitUntil } from './desktop.js';
 
 export const OWNER_HELPER = path.join(ROOT, 'build', 'x-primary-owner');
+export const GRAB_HELPER = path.join(ROOT, 'build', 'x-key-grabber');
 export const WATCHER_THREAD = 'orlimo-watcher';
+export const FORCED_THREAD = 'orlimo-forced';
 
 // The card fixture: a selection whose text is PLACE puts a 300 x 200 card next to its anchor, GRANT
 // calls ax_granted, and a dismiss hides the card, as the real card page does.
@@ -101,14 +103,13 @@ export async function settle(desk, app, since, { x = 20, y = 20 } = {}) {
 }
 
 /**
- * Starts the x-primary-owner helper (modes: serve | late MS | refuse | incr, text as a string or Buffer)
- * and resolves once it owns PRIMARY. `said(word, n)` resolves once it has printed `word` n times:
- * "answered" after each answer, "taken" when the requestor has fetched the text (its read is over).
+ * Starts a helper program on the desktop with `input` on its standard input and resolves once it has
+ * printed "ready". `said(word, n)` resolves once it has printed `word` n times.
  */
-export async function startOwner(desk, args, text = '') {
-  const child = spawn(OWNER_HELPER, args, { env: desk.env, stdio: ['pipe', 'pipe', 'inherit'], detached: true });
+async function startHelper(desk, program, args, input) {
+  const child = spawn(program, args, { env: desk.env, stdio: ['pipe', 'pipe', 'inherit'], detached: true });
   desk.children.push(child);
-  child.stdin.end(text);
+  child.stdin.end(input);
   const words = [];
   const waiters = new Set();
   let exited = false;
@@ -121,12 +122,13 @@ export async function startOwner(desk, args, text = '') {
     exited = true;
     for (const w of waiters) w();
   });
+  const name = path.basename(program);
   const said = (word, n = 1, timeout = 10000) =>
     new Promise((resolve, reject) => {
-      const timer = setTimeout(() => done(new Error(`x-primary-owner: no "${word}" within ${timeout} ms`)), timeout);
+      const timer = setTimeout(() => done(new Error(`${name}: no "${word}" within ${timeout} ms`)), timeout);
       const check = () => {
         if (words.filter((w) => w === word).length >= n) done();
-        else if (exited) done(new Error(`x-primary-owner exited before "${word}" (${words.join(' ')})`));
+        else if (exited) done(new Error(`${name} exited before "${word}" (${words.join(' ')})`));
       };
       const done = (err) => {
         clearTimeout(timer);
@@ -141,11 +143,28 @@ export async function startOwner(desk, args, text = '') {
   return { said, stop: () => child.kill('SIGKILL') };
 }
 
-/** Thread ids of the process's selection watcher threads. */
-export async function watcherThreads(pid) {
+/**
+ * Starts the x-primary-owner helper (modes: serve | late MS | refuse | incr, text as a string or Buffer)
+ * and resolves once it owns PRIMARY. It says "answered" after each answer and "taken" when the requestor
+ * has fetched the text (its read is then over).
+ */
+export const startOwner = (desk, args, text = '') => startHelper(desk, OWNER_HELPER, args, text);
+
+/** Starts a client that holds Alt+Shift+E, and resolves once its grabs are in place. */
+export const startKeyGrabber = (desk) => startHelper(desk, GRAB_HELPER, [], '');
+
+/** Thread ids of the process's threads named `name`. */
+export async function threadsNamed(pid, name) {
   const tids = await readdir(`/proc/${pid}/task`).catch(() => []);
   const named = await Promise.all(
-    tids.map(async (tid) => ((await readFile(`/proc/${pid}/task/${tid}/comm`, 'utf8').catch(() => '')).trim() === WATCHER_THREAD ? tid : null)),
+    tids.map(async (tid) => ((await readFile(`/proc/${pid}/task/${tid}/comm`, 'utf8').catch(() => '')).trim() === name ? tid : null)),
   );
   return named.filter(Boolean);
 }
+
+/** Thread ids of the process's selection watcher threads. */
+export const watcherThreads = (pid) => threadsNamed(pid, WATCHER_THREAD);
+
+/** Resolves once no forced read is running in the app. */
+export const forcedReadsDone = (app) =>
+  waitUntil(async () => (await threadsNamed(app.child.pid, FORCED_THREAD)).length === 0, 5000, 'forced reads to end');

@@ -181,6 +181,7 @@ void run_selection_watcher(const SelectionSink& sink) {
 }
 
 void forced_selection(const SelectionSink& sink) {
+  pthread_setname_np(pthread_self(), kForcedThreadName);
   auto c = open_selection_connection();
   if (!c) return;
   auto text = read_primary(*c);

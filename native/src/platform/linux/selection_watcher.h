@@ -26,13 +26,15 @@ struct SelectionSink {
 
 // The watcher thread's name, as /proc/<pid>/task/<tid>/comm shows it.
 inline constexpr const char* kWatcherThreadName = "orlimo-watcher";
+// The name each forced-read thread takes for its short life.
+inline constexpr const char* kForcedThreadName = "orlimo-forced";
 
 // Runs the watcher on the calling thread until its X connection fails; returns at once when there is
 // no display or the server lacks XFixes 5.0 or X Input 2.2. Blocks in the X event wait while idle.
 void run_selection_watcher(const SelectionSink& sink);
 
 // One forced read on its own connection: reads PRIMARY at once and sends `selection` with `force` true,
-// or nothing when there is no display or no text.
+// or nothing when there is no display or no text. Meant to run on a thread of its own, which it names.
 void forced_selection(const SelectionSink& sink);
 
 }  // namespace orlimo
