@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "config.h"
 #include "files.h"
+#include "glib_handles.h"
 #include "trace.h"
 
 namespace orlimo {
@@ -127,37 +128,33 @@ void serve_page(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   auto name = starts_with(uri, config::page_origin) ? page_file(webkit_uri_scheme_request_get_path(request))
                                                     : std::nullopt;
-  GBytes* bytes = nullptr;
+  GBytesPtr bytes;
   if (name) {
     if (const char* dir = std::getenv("ORLIMO_WEB_DIR"); dir && dir[0]) {
       if (auto text = read_file(std::filesystem::path(dir) / *name))
-        bytes = g_bytes_new(text->data(), text->size());
+        bytes.reset(g_bytes_new(text->data(), text->size()));
     } else {
       std::string res = std::string(config::resource_root) + "/web/" + *name;
-      bytes = g_resources_lookup_data(res.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+      bytes.reset(g_resources_lookup_data(res.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
     }
   }
   if (!bytes) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no page at %s", uri);
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no page at %s", uri));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
-  webkit_uri_scheme_response_set_content_type(response, mime_type(*name));
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+  webkit_uri_scheme_response_set_content_type(response.get(), mime_type(*name));
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 WebKitWebContext* shared_context() {
   static WebKitWebContext* context = [] {
     // Ephemeral: the pages keep nothing on disk, and no cache directories are created.
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
-    auto* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, nullptr));
-    g_object_unref(data);
+    GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
+    auto* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr));
     // The pages are local and small: no memory cache worth keeping beyond the document itself.
     webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_set_spell_checking_enabled(ctx, FALSE);
@@ -221,13 +218,23 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 void answer(WebKitScriptMessageReply* reply, JSCContext* context, const Reply& r) {
   if (r.ok) {
     std::string text = r.value.dump(-1, ' ', false, json::error_handler_t::replace);
-    JSCValue* value = jsc_value_new_string(context, text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+    GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+    webkit_script_message_reply_return_value(reply, value.get());
   } else {
     webkit_script_message_reply_return_error_message(reply, r.error.c_str());
   }
 }
+
+// A reply kept for a worker command's answer, with the context its value is made in.
+struct HeldReply {
+  HeldReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  ~HeldReply() { webkit_script_message_reply_unref(reply); }
+  HeldReply(const HeldReply&) = delete;
+  HeldReply& operator=(const HeldReply&) = delete;
+  WebKitScriptMessageReply* reply;
+  GObjectPtr<JSCContext> context;
+};
 
 struct BridgeData {
   std::string label;
@@ -245,9 +252,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
   json parsed = nullptr;
   if (jsc_value_is_string(message)) {
-    char* text = jsc_value_to_string(message);
-    parsed = parse_message(text);
-    g_free(text);
+    GCharPtr text(jsc_value_to_string(message));
+    parsed = parse_message(text.get());
   }
   Prepared call = prepare_call(parsed);
   const json name = parsed.is_object() && parsed.contains("cmd") ? parsed["cmd"] : json(nullptr);
@@ -269,15 +275,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
 
   // Worker commands: blocking work off the main thread; the answer goes back through the main loop.
-  webkit_script_message_reply_ref(reply);
-  g_object_ref(context);
-  std::thread([run = std::move(call.run), caller, label, name, args, reply, context] {
+  // The reply and the context are held until the answer is given; both are released on the main thread.
+  auto held = std::make_shared<HeldReply>(reply, context);
+  std::thread([run = std::move(call.run), caller, label, name, args, held] {
     Reply r = run(caller);
-    run_on_main([r = std::move(r), label, name, args, reply, context] {
+    run_on_main([r = std::move(r), label, name, args, held] {
       trace_command(label, name, args, r.ok);
-      if (!r.no_answer) answer(reply, context, r);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
+      if (!r.no_answer) answer(held->reply, held->context.get(), r);
     });
   }).detach();
   return TRUE;
@@ -285,9 +289,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 void on_delivered(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value) g_object_unref(value);
-  if (error) g_error_free(error);  // a page that is gone or still loading: the event is dropped
+  GObjectPtr<JSCValue> value(
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
+  GErrorPtr dropped(error);  // a page that is gone or still loading: the event is dropped
 }
 
 void deliver(const ShellWindow& w, std::string_view event, const json& payload, const std::string& text) {
@@ -315,24 +319,23 @@ void run_on_main(std::function<void()> fn) {
 
 WebKitWebView* create_page_view(std::string_view label, std::string_view page, bool transparent) {
   // One content manager per view, so a message tells which window sent it.
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   WebKitUserScript* script =
       webkit_user_script_new(page_api, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                              nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
+  webkit_user_content_manager_add_script(content.get(), script);
   webkit_user_script_unref(script);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "orlimo", nullptr);
-  g_signal_connect_data(content, "script-message-with-reply-received::orlimo", G_CALLBACK(on_message),
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "orlimo", nullptr);
+  g_signal_connect_data(content.get(), "script-message-with-reply-received::orlimo", G_CALLBACK(on_message),
                         new BridgeData{std::string(label)},
                         [](gpointer data, GClosure*) { delete static_cast<BridgeData*>(data); }, GConnectFlags{});
 
   // Every view after the first is related to it, so all three share one web process.
   WebKitWebView* first = windows().empty() ? nullptr : windows().front().view;
   auto* object = first ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, "settings", shared_settings(),
-                                         "user-content-manager", content, nullptr)
+                                         "user-content-manager", content.get(), nullptr)
                           : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_context(), "settings",
-                                         shared_settings(), "user-content-manager", content, nullptr);
-  g_object_unref(content);
+                                         shared_settings(), "user-content-manager", content.get(), nullptr);
   auto* view = WEBKIT_WEB_VIEW(object);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   if (transparent) {
