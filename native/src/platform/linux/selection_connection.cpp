@@ -1,9 +1,11 @@
 #include "selection_connection.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string_view>
-#include <thread>
 
 #include "selection_text.h"
 
@@ -15,7 +17,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long an owner may take to answer a conversion before the read gives nothing.
 constexpr auto kReadTimeout = std::chrono::milliseconds(300);
-// Pause between polls for the owner's answer.
+// Longest pause between polls for the owner's answer. The pause waits on the connection's socket, so an
+// answer that arrives ends it at once instead of after the full 5 ms.
 constexpr auto kReadPoll = std::chrono::milliseconds(5);
 // Longest property value fetched, in 4-byte units (16384 bytes): far more than 300 characters.
 constexpr std::uint32_t kPropertyLongs = 4096;
@@ -74,7 +77,9 @@ std::optional<std::string> read_primary(SelectionConnection& c) {
     XcbPtr<xcb_generic_event_t> ev{xcb_poll_for_event(conn)};
     if (!ev) {
       if (xcb_connection_has_error(conn)) return std::nullopt;
-      std::this_thread::sleep_for(kReadPoll);
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      pollfd socket{xcb_get_file_descriptor(conn), POLLIN, 0};
+      ::poll(&socket, 1, static_cast<int>(std::clamp(left, std::chrono::milliseconds(0), kReadPoll).count()));
       continue;
     }
     if (event_code(ev.get()) != XCB_SELECTION_NOTIFY) continue;  // owner changes, buttons: lost here
