@@ -83,6 +83,9 @@ int run(int argc, char** argv) {
   // Before any thread exists: setenv is not thread-safe.
   if (auto backend = forced_gdk_backend(std::getenv("WAYLAND_DISPLAY"), std::getenv("GDK_BACKEND")))
     setenv("GDK_BACKEND", backend->c_str(), 1);
+  // Three small pages need no GPU compositing; without it the process tree is markedly smaller (see the
+  // start-up bench) and transparent windows still render. A value the user set is kept.
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
 
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "Failed to initialize gtk backend!\n");

@@ -2,12 +2,15 @@
 // - start-up: from launch to all three pages loaded, median of 5 starts;
 // - memory: the PSS of the whole process tree (the app and its WebKit processes) with the three pages
 //   loaded, beside the same figure for one view alone (build/one-view), and the number of web
-//   processes; each with and without WEBKIT_DISABLE_COMPOSITING_MODE=1.
+//   processes; medians of three, as built (compositing off) and with WEBKIT_DISABLE_COMPOSITING_MODE=0 for
+//   comparison. PSS shares libraries among every process that maps them, so other WebKit processes
+//   running on the machine lower the figures: compare rows of one run.
 // The pages are the built ones (web/), with the probe scripts added so their load can be seen in the
 // trace; the fixture pages stand in for a page that has not been built yet.
 import { readFile, readdir, writeFile, copyFile, access } from 'node:fs/promises';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
+import { once } from 'node:events';
 import { startDesktop, probe, ROOT, FIXTURES } from '../lib/desktop.js';
 
 const PAGES = ['card', 'popup', 'welcome'];
@@ -51,13 +54,16 @@ function children(pid) {
 async function treePss(pid) {
   let kb = 0;
   const names = [];
+  const parts = [];
   for (const p of await children(pid)) {
     const rollup = await readFile(`/proc/${p}/smaps_rollup`, 'utf8').catch(() => '');
     const m = rollup.match(/^Pss:\s+(\d+) kB/m);
+    const name = (await readFile(`/proc/${p}/comm`, 'utf8').catch(() => '?')).trim();
     if (m) kb += Number(m[1]);
-    names.push((await readFile(`/proc/${p}/comm`, 'utf8').catch(() => '?')).trim());
+    names.push(name);
+    parts.push([name, m ? Number(m[1]) / 1024 : 0]);
   }
-  return { mb: kb / 1024, names };
+  return { mb: kb / 1024, names, parts };
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -79,30 +85,42 @@ try {
   }
   console.log(`start-up to three pages loaded: median ${median(times).toFixed(0)} ms (runs: ${times.map((t) => t.toFixed(0)).join(', ')})`);
 
-  for (const compositing of [true, false]) {
-    const env = compositing ? {} : { WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
-    const label = compositing ? 'default' : 'WEBKIT_DISABLE_COMPOSITING_MODE=1';
-    const home = await desk.makeHome();
-    const app = desk.launch({ home, webDir: dir, env });
+  // Memory: the median of three measurements each, so one noisy sample does not decide the figure.
+  const threeViews = async (env) => {
+    const app = desk.launch({ home: await desk.makeHome(), webDir: dir, env });
     for (const page of PAGES) await app.waitFor(probe('loaded', page), { timeout: 30000 });
     await settle();
-    const three = await treePss(app.child.pid);
+    const m = await treePss(app.child.pid);
     await app.kill();
-
+    return m;
+  };
+  const oneView = async (env) => {
+    const home = await desk.makeHome();
     const one = spawn(path.join(ROOT, 'build', 'one-view'), ['card.html'], {
       env: { ...desk.env, HOME: home.dir, ORLIMO_WEB_DIR: dir, ...env },
       stdio: 'ignore',
     });
     await settle();
     await settle();
-    const single = await treePss(one.pid);
+    const m = await treePss(one.pid);
     one.kill('SIGKILL');
-    const web = three.names.filter((n) => n.startsWith('WebKitWebProces')).length;
-    console.log(
-      `PSS (${label}): three views ${three.mb.toFixed(1)} MB [${three.names.join(', ')}], ` +
-        `one view ${single.mb.toFixed(1)} MB, three/one ${((three.mb / single.mb - 1) * 100).toFixed(1)} % more; ` +
-        `web processes: ${web}`,
-    );
+    await once(one, 'exit');
+    return m;
+  };
+  for (const [label, env] of [['as built', {}], ['with WEBKIT_DISABLE_COMPOSITING_MODE=0', { WEBKIT_DISABLE_COMPOSITING_MODE: '0' }]]) {
+    const threes = [];
+    const ones = [];
+    for (let i = 0; i < 3; i++) {
+      threes.push(await threeViews(env));
+      ones.push(await oneView(env));
+    }
+    const three = median(threes.map((m) => m.mb));
+    const one = median(ones.map((m) => m.mb));
+    const sample = threes[0];
+    const web = sample.names.filter((n) => n.startsWith('WebKitWebProces')).length;
+    console.log(`PSS ${label}: three views ${three.toFixed(1)} MB, one view ${one.toFixed(1)} MB, ` +
+      `three cost ${((three / one - 1) * 100).toFixed(1)} % more; web processes: ${web}`);
+    console.log(`  three-view tree: ${sample.parts.map(([n, mb]) => `${n} ${mb.toFixed(1)} MB`).join(', ')}`);
   }
 } finally {
   await desk.stop();
