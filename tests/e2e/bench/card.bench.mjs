@@ -16,9 +16,6 @@ import { openTerminal, xdo } from '../lib/terminal.js';
 const RUNS = 20;
 const SELECTIONS = 200;
 const SETTLE_MS = 3000; // memory settles after the last card's work
-// Between two gestures in the terminal: xterm would count a double-click that follows the last one
-// within its multi-click time as a triple-click (a whole line).
-const GESTURE_GAP_MS = 300;
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -213,7 +210,6 @@ try {
       await xdo(desk, 'mousemove', away.x, away.y, 'click', 1);
       if (i > 0) await x.windowEvent(18, window, before);
       else await app.waitFor(commandLine('hide_card', 'card'), { since: at });
-      await pause(GESTURE_GAP_MS);
     }
     const sorted = [...times].sort((a, b) => a - b);
     console.log(

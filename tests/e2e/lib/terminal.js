@@ -8,6 +8,7 @@
 import { spawn, execFile } from 'node:child_process';
 
 const BORDER = 2; // xterm's internal border, in pixels
+const MULTI_CLICK_MS = 300; // above xterm's multi-click time
 const TITLE = 'orlimo-e2e-terminal';
 
 export async function xdo(desk, ...args) {
@@ -49,6 +50,18 @@ export async function openTerminal(desk, lines, { cols = 92, rows = 14, x = 30, 
   const cellW = (g.w - 2 * BORDER) / cols;
   const cellH = (g.h - 2 * BORDER) / rows;
 
+  // xterm counts a click that follows its last one within its multi-click time (250 ms) as part of
+  // the same gesture: a double-click soon after another would become a triple-click, the whole line.
+  // Gestures are spaced by at least that much; the space is user pacing, not a wait for anything.
+  let lastGesture = 0;
+  const spaced = async () => {
+    const wait = lastGesture + MULTI_CLICK_MS - Date.now();
+    if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+  };
+  const done = () => {
+    lastGesture = Date.now();
+  };
+
   const term = {
     id,
     lines,
@@ -66,7 +79,9 @@ export async function openTerminal(desk, lines, { cols = 92, rows = 14, x = 30, 
     async doubleClick(word) {
       const { row, col } = term.find(word);
       const p = term.cell(row, col + Math.floor(word.length / 2));
+      await spaced();
       await xdo(desk, 'mousemove', p.x, p.y, 'click', '--repeat', 2, '--delay', 80, 1);
+      done();
       return p;
     },
     /**
@@ -79,7 +94,9 @@ export async function openTerminal(desk, lines, { cols = 92, rows = 14, x = 30, 
       const a = term.cell(row, col);
       const b = term.cell(row, col + text.length);
       a.x -= Math.floor(cellW / 2) - 1;
+      await spaced();
       await xdo(desk, 'mousemove', a.x, a.y, 'mousedown', 1, 'mousemove', b.x, b.y, 'mouseup', 1);
+      done();
       return b;
     },
     /** Whether the terminal still has the keyboard focus. */
