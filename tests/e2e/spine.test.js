@@ -321,6 +321,9 @@ describe('desktop services', () => {
       return urls.length ? urls : null;
     }, 5000, 'the test browser');
     assert.deepEqual(opened, [good]);
+    // The browser gets the user's environment, without the settings the app made for itself.
+    const browserEnv = await readFile(path.join(home.dir, 'browser-env'), 'utf8');
+    assert.doesNotMatch(browserEnv, /^WEBKIT_DISABLE_COMPOSITING_MODE=/m);
   });
 
   test('write_clipboard puts the text on CLIPBOARD', async () => {

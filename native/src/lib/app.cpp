@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "app_state.h"
 #include "config.h"
@@ -74,6 +75,11 @@ std::optional<std::string> forced_gdk_backend(const char* wayland_display, const
   return std::nullopt;
 }
 
+std::vector<std::string>& own_environment() {
+  static auto* names = new std::vector<std::string>;
+  return *names;
+}
+
 void start_selection_watcher() {
   if (!watch_selection || watcher_started.exchange(true)) return;
   std::thread(watch_selection).detach();
@@ -81,11 +87,16 @@ void start_selection_watcher() {
 
 int run(int argc, char** argv) {
   // Before any thread exists: setenv is not thread-safe.
-  if (auto backend = forced_gdk_backend(std::getenv("WAYLAND_DISPLAY"), std::getenv("GDK_BACKEND")))
+  if (auto backend = forced_gdk_backend(std::getenv("WAYLAND_DISPLAY"), std::getenv("GDK_BACKEND"))) {
     setenv("GDK_BACKEND", backend->c_str(), 1);
+    own_environment().push_back("GDK_BACKEND");
+  }
   // Three small pages need no GPU compositing; without it the process tree is markedly smaller (see the
   // start-up bench) and transparent windows still render. A value the user set is kept.
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  if (!std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE")) {
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+    own_environment().push_back("WEBKIT_DISABLE_COMPOSITING_MODE");
+  }
 
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "Failed to initialize gtk backend!\n");

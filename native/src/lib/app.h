@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orlimo {
 
@@ -29,6 +30,10 @@ std::optional<std::string> forced_gdk_backend(const char* wayland_display, const
 
 /// The entry point; returns the process's exit status.
 int run(int argc, char** argv);
+
+/// The environment variables this process set for itself at start (not the user's); programs it
+/// launches (the browser of open_url) get them removed.
+std::vector<std::string>& own_environment();
 
 /// Starts the selection watcher on a thread of its own the first time it is called; later calls (the
 /// start-up routine, `ax_granted`) return at once. Safe from any thread.

@@ -4,9 +4,11 @@
 
 #include <optional>
 
+#include "app.h"
 #include "app_state.h"
 #include "autostart.h"
 #include "config.h"
+#include "glib_handles.h"
 #include "settings_store.h"
 #include "shell.h"
 #include "windows.h"
@@ -53,6 +55,16 @@ std::optional<std::string> write_clipboard(const std::string& text) {
   return std::nullopt;
 }
 
+// The browser starts with the user's environment, not the settings this process made for itself.
+void open_in_browser(const std::string& url) {
+  GdkDisplay* display = gdk_display_get_default();
+  GObjectPtr<GAppLaunchContext> context(
+      display ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr);
+  if (context)
+    for (const auto& name : own_environment()) g_app_launch_context_unsetenv(context.get(), name.c_str());
+  g_app_info_launch_default_for_uri(url.c_str(), context.get(), nullptr);
+}
+
 }  // namespace
 
 bool url_allowed(std::string_view url) { return url.substr(0, config::open_url_prefix.size()) == config::open_url_prefix; }
@@ -79,8 +91,7 @@ std::vector<Command> core_commands() {
       command<Text>("open_url", RunOn::main, text("url"),
                     [](const Text& url, const Caller&) {
                       // The desktop's default handler, no application named; a failure is ignored.
-                      if (url_allowed(url.value))
-                        g_app_info_launch_default_for_uri(url.value.c_str(), nullptr, nullptr);
+                      if (url_allowed(url.value)) open_in_browser(url.value);
                       return Reply::null();
                     }),
       command<Text>("write_clipboard", RunOn::main, text("text"),

@@ -400,7 +400,8 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
 
     /**
      * A throw-away HOME with its own XDG directories; its default handler for https and http URLs is a
-     * script that appends each URL it gets to `<home>/opened-urls`.
+     * script that appends each URL it gets to `<home>/opened-urls` (and its environment to
+     * `<home>/browser-env`).
      */
     async makeHome() {
       const dir = await mkdtemp(path.join(tmpdir(), 'orlimo-home-'));
@@ -412,7 +413,8 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
       await mkdir(apps, { recursive: true });
       const opened = path.join(dir, 'opened-urls');
       const handler = path.join(dir, 'test-browser.sh');
-      await writeFile(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+      // It also keeps the environment it was started with, in <home>/browser-env.
+      await writeFile(handler, `#!/bin/sh\nenv > '${path.join(dir, 'browser-env')}'\nprintf '%s\\n' "$1" >> '${opened}'\n`);
       await chmod(handler, 0o755);
       await writeFile(
         path.join(apps, 'orlimo-test-browser.desktop'),
