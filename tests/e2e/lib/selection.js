@@ -63,19 +63,27 @@ async function watcherState(pid) {
   return { syscall: syscall.trim().split(' '), switches };
 }
 
+// How the X event wait shows in /proc/<pid>/task/<tid>/syscall: libxcb's poll() with no time-out, as
+// the poll system call (time-out -1) or, where there is none, ppoll (a null time-out).
+const EVENT_WAIT = {
+  x64: [['7', 3, '0xffffffff'], ['271', 3, '0x0']],
+  arm64: [['73', 3, '0x0']],
+}[process.arch] ?? [];
+const inEventWait = (syscall) => EVENT_WAIT.some(([nr, arg, value]) => syscall[0] === nr && syscall[arg] === value);
+
 /**
  * Resolves once the watcher has handled everything sent to it so far and waits for the next event:
- * blocked in poll() with no time-out (the X event wait) on two looks 25 ms apart, without having run in
- * between. A release still being handled shows as the 40 ms pause or the read's 5 ms polls instead.
- * Events that reach the watcher during a read are dropped by design, so a test that changes PRIMARY
- * right after a release must wait for this first.
+ * blocked in the X event wait on two looks 25 ms apart, without having run in between. A release still
+ * being handled shows as the 40 ms pause or the read's polls instead. Events that reach the watcher
+ * during a read are dropped by design, so a test that changes PRIMARY right after a release that reads
+ * nothing must wait for this first.
  */
 export async function watcherIdle(app, timeout = 5000) {
   let previous = null;
   await waitUntil(
     async () => {
       const s = await watcherState(app.child.pid);
-      const idle = s && s.syscall[0] === '7' && s.syscall[3] === '0xffffffff';
+      const idle = s !== null && inEventWait(s.syscall);
       const settled = idle && previous !== null && previous.switches === s.switches;
       previous = idle ? s : null;
       return settled;
