@@ -1,11 +1,12 @@
 // Card placement on a real X desktop: place_card sizes, moves and shows the card window where the
-// placement rule puts it; resize_card moves and resizes it only while it is shown.
+// placement rule puts it; resize_card moves and resizes it only while it is shown; scale 2.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { startDesktop, probe, waitUntil } from './lib/desktop.js';
 import { geometry } from './lib/terminal.js';
+import { isSelection, select, xdo } from './lib/selection.js';
 
 let desk;
 let app;
@@ -75,4 +76,34 @@ test('place_card refuses an anchor that is not a record of numbers', async () =>
     assert.match(r.error, /anchor/);
   }
   assert.equal(await card(), null);
+});
+
+test('at scale 2 the selection anchor is in logical pixels and a physical anchor is divided by the scale', async () => {
+  // A second desktop, twice the size, and the app with GDK_SCALE=2: the same logical desktop as above.
+  const big = await startDesktop({ size: '2560x1600' });
+  try {
+    const home = await big.makeHome();
+    await mkdir(path.dirname(home.settingsFile), { recursive: true });
+    await writeFile(home.settingsFile, '{}');
+    const scaled = big.launch({ home, webDir: await big.webDir('spine'), env: { GDK_SCALE: '2' } });
+    await scaled.waitFor(probe('loaded', 'card'), { timeout: 20000 });
+
+    await xdo(big, 'mousemove', 1000, 600, 'mousedown', 1);
+    await select(big, 'scaled');
+    await xdo(big, 'mouseup', 1);
+    const line = await scaled.waitFor(isSelection);
+    assert.deepEqual(line.payload.anchor, { x: 500, y: 282, w: 1, h: 18, physical: false });
+
+    const r = await big.call('card', 'place_card', { w: 400, h: 300, anchor: { x: 1000, y: 600, w: 240, h: 36, physical: true }, pill: false });
+    assert.equal(r.ok, true, r.error);
+    // Logical (486, 320) and 400 x 300 on the scale-2 screen.
+    await waitUntil(async () => {
+      const [id] = await big.visibleWindows('^Orlimo$');
+      const g = id && (await geometry(big, id));
+      return g && g.x === 972 && g.y === 640 && g.w === 800 && g.h === 600;
+    }, 5000, 'the card at physical (972, 640), 800 x 600');
+    await scaled.kill();
+  } finally {
+    await big.stop();
+  }
 });
