@@ -259,7 +259,10 @@ describe('windows', () => {
   const focusOf = (page) => (l) => probe('focus', page)(l) || (probe('loaded', page)(l) && probeOf(l).focus);
 
   test('open_popup sets the view, broadcasts popup-view unchanged, shows and focuses the popup', async () => {
-    const { app } = await start();
+    // A page larger than its window must not stretch it.
+    const { app } = await start({
+      scenario: `if (PAGE === 'popup') document.body.insertAdjacentHTML('beforeend', '<div style="width:1500px;height:3000px"></div>');`,
+    });
     for (const [view, want] of [['settings', 'settings'], ['whatever', 'main'], ['main', 'main'], ['Settings', 'main']]) {
       const since = app.mark();
       assert.equal((await desk.call('card', 'open_popup', { view })).value, null);

@@ -31,6 +31,18 @@ std::string current_view = "main";
 
 void hide_on_focus_out(GtkWidget* widget) { gtk_widget_hide(widget); }
 
+// An app-paintable window's frame starts from whatever its buffer held, so every frame the page draws
+// half-transparent pixels (the card's shadow) over the last one, and they darken frame after frame until
+// nearly opaque. Each frame starts from a clear buffer instead.
+gboolean clear_before_draw(GtkWidget*, cairo_t* cr, gpointer) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return FALSE;
+}
+
 // Closing the welcome window only hides it, so "Getting started" finds it with its page state intact.
 gboolean hide_on_delete(GtkWidget* widget, GdkEvent*, gpointer) {
   gtk_widget_hide(widget);
@@ -57,7 +69,10 @@ void show_and_focus(GtkWindow* window) {
 }  // namespace
 
 void set_inner_size(GtkWindow* window, int width, int height) {
-  if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(window))) gtk_widget_set_size_request(child, width, height);
+  GdkGeometry size{};
+  size.min_width = size.max_width = width;
+  size.min_height = size.max_height = height;
+  gtk_window_set_geometry_hints(window, nullptr, &size, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   gtk_window_set_default_size(window, width, height);
   gtk_window_resize(window, width, height);
 }
@@ -68,10 +83,11 @@ std::optional<std::string> create_windows(GtkApplication* app) {
     if (!window) return std::string("cannot create the ") + s.label + " window";
     gtk_application_add_window(app, window);
     gtk_window_set_title(window, s.title);
-    // The card follows its page's size both ways. A window that is not resizable takes the webview's
-    // natural size, which is the page's last laid-out size, so a card shown once would never shrink
-    // back to a pill; a resizable one takes the size asked of it. It has no frame to drag.
-    gtk_window_set_resizable(window, std::string_view(s.label) == "card");
+    // Not resizable by the user: set_inner_size pins the minimum and maximum size to the size asked for.
+    // GTK's own non-resizable mode would size the window from the webview's natural size, which is the
+    // page's laid-out size: a long page would stretch the popup to the screen, and a card shown once
+    // would never shrink back to a pill.
+    gtk_window_set_resizable(window, TRUE);
     gtk_window_set_decorated(window, s.decorated);
     gtk_window_set_keep_above(window, s.above);
     gtk_window_set_skip_taskbar_hint(window, s.skip_taskbar);
@@ -87,6 +103,7 @@ std::optional<std::string> create_windows(GtkApplication* app) {
       GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
       if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window), rgba);
       gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+      g_signal_connect(window, "draw", G_CALLBACK(clear_before_draw), nullptr);
     }
 
     WebKitWebView* view = create_page_view(s.label, s.page, s.transparent);

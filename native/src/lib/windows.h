@@ -29,8 +29,8 @@ void show_welcome();
 /// Hides the card window and clears `card_visible`.
 void hide_card();
 
-/// Sets a window's inner size in logical pixels. The windows are not resizable, so GTK sizes them
-/// from their webview's size request: this is the one way to resize them.
+/// Sets a window's inner size in logical pixels, and pins it there: the user cannot resize the windows,
+/// and their pages' content never stretches them. This is the one way to resize them.
 void set_inner_size(GtkWindow* window, int width, int height);
 
 }  // namespace orlimo
