@@ -324,9 +324,16 @@ describe('desktop services', () => {
       return urls.length ? urls : null;
     }, 5000, 'the test browser');
     assert.deepEqual(opened, [good]);
-    // The browser gets the user's environment, without the settings the app made for itself.
+  });
+
+  test('on a Wayland session the app runs through X, and the browser it opens keeps the user\'s backend', async () => {
+    const { home } = await start({ env: { WAYLAND_DISPLAY: 'wayland-orlimo-test' } });
+    const url = 'https://fenwyck.com/account/orlimo';
+    assert.equal((await desk.call('popup', 'open_url', { url })).ok, true);
+    await desk.waitUntil(async () => (await home.openedUrls()).length > 0, 5000, 'the test browser');
     const browserEnv = await readFile(path.join(home.dir, 'browser-env'), 'utf8');
-    assert.doesNotMatch(browserEnv, /^WEBKIT_DISABLE_COMPOSITING_MODE=/m);
+    assert.match(browserEnv, /^WAYLAND_DISPLAY=wayland-orlimo-test$/m);
+    assert.doesNotMatch(browserEnv, /^GDK_BACKEND=/m);
   });
 
   test('write_clipboard puts the text on CLIPBOARD', async () => {

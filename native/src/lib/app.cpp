@@ -91,12 +91,6 @@ int run(int argc, char** argv) {
     setenv("GDK_BACKEND", backend->c_str(), 1);
     own_environment().push_back("GDK_BACKEND");
   }
-  // Three small pages need no GPU compositing; without it the process tree is markedly smaller (see the
-  // start-up bench) and transparent windows still render. A value the user set is kept.
-  if (!std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE")) {
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-    own_environment().push_back("WEBKIT_DISABLE_COMPOSITING_MODE");
-  }
 
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "Failed to initialize gtk backend!\n");

@@ -183,6 +183,8 @@ WebKitSettings* shared_settings() {
     webkit_settings_set_enable_back_forward_navigation_gestures(s, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
     webkit_settings_set_enable_smooth_scrolling(s, FALSE);
+    // Three small pages need no GPU compositing: without it the process tree is about 50 MB smaller (the
+    // start-up bench), the same saving as WEBKIT_DISABLE_COMPOSITING_MODE=1, and transparency still works.
     webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     return s;
   }();

@@ -2,8 +2,8 @@
 // - start-up: from launch to all three pages loaded, median of 5 starts;
 // - memory: the PSS of the whole process tree (the app and its WebKit processes) with the three pages
 //   loaded, beside the same figure for one view alone (build/one-view), and the number of web
-//   processes; medians of three, as built (compositing off) and with WEBKIT_DISABLE_COMPOSITING_MODE=0 for
-//   comparison. PSS shares libraries among every process that maps them, so other WebKit processes
+//   processes; medians of three, as built (no accelerated compositing) and with WEBKIT_DISABLE_COMPOSITING_MODE=1
+//   for comparison. PSS shares libraries among every process that maps them, so other WebKit processes
 //   running on the machine lower the figures: compare rows of one run.
 // The pages are the built ones (web/), with the probe scripts added so their load can be seen in the
 // trace; the fixture pages stand in for a page that has not been built yet.
@@ -107,7 +107,7 @@ try {
     await once(one, 'exit');
     return m;
   };
-  for (const [label, env] of [['as built', {}], ['with WEBKIT_DISABLE_COMPOSITING_MODE=0', { WEBKIT_DISABLE_COMPOSITING_MODE: '0' }]]) {
+  for (const [label, env] of [['as built', {}], ['with WEBKIT_DISABLE_COMPOSITING_MODE=1', { WEBKIT_DISABLE_COMPOSITING_MODE: '1' }]]) {
     const threes = [];
     const ones = [];
     for (let i = 0; i < 3; i++) {
