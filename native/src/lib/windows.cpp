@@ -31,18 +31,6 @@ std::string current_view = "main";
 
 void hide_on_focus_out(GtkWidget* widget) { gtk_widget_hide(widget); }
 
-// An app-paintable window's frame starts from whatever its buffer held, so every frame the page draws
-// half-transparent pixels (the card's shadow) over the last one, and they darken frame after frame until
-// nearly opaque. Each frame starts from a clear buffer instead.
-gboolean clear_before_draw(GtkWidget*, cairo_t* cr, gpointer) {
-  cairo_save(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0);
-  cairo_paint(cr);
-  cairo_restore(cr);
-  return FALSE;
-}
-
 // Closing the welcome window only hides it, so "Getting started" finds it with its page state intact.
 gboolean hide_on_delete(GtkWidget* widget, GdkEvent*, gpointer) {
   gtk_widget_hide(widget);
@@ -103,7 +91,6 @@ std::optional<std::string> create_windows(GtkApplication* app) {
       GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
       if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window), rgba);
       gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
-      g_signal_connect(window, "draw", G_CALLBACK(clear_before_draw), nullptr);
     }
 
     WebKitWebView* view = create_page_view(s.label, s.page, s.transparent);
