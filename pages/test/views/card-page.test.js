@@ -53,13 +53,14 @@ test('the selection rule, row by row, from nothing shown and from a card already
     [{ trigger: 'modifier', inBrowsers: false }, sel('hello', { force: true, app: CHROME }), ['place pill=false'], ['place pill=false']],
     [{}, sel('1730793600', { app: null }), ['place pill=true'], ['place pill=true']],
   ];
+  // One page for all rows: each row's settings arrive as a settings event, as the native side sends them.
+  const page = await openPage();
   for (const [settings, selection, fromNothing, fromCard] of CASES) {
-    const page = await openPage(settings);
     const what = `${JSON.stringify(settings)} ${JSON.stringify(selection)}`;
+    await run(page, [['settings', settings], ['dismiss', null]]);
     assert.deepEqual(await run(page, [['selection', selection]]), fromNothing, `${what}, nothing shown`);
     await run(page, [['dismiss', null], ['selection', sel('1730793600', { force: true })]]);
     assert.deepEqual(await run(page, [['selection', selection]]), fromCard, `${what}, a card up`);
-    await page.context().close();
   }
 });
 
