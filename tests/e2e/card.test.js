@@ -170,6 +170,10 @@ describe('on a desktop with a compositing manager', () => {
     assert.deepEqual(full.args.anchor, sel.payload.anchor);
     let win = await shownAt(desk, id, full.args);
     assert.ok(await term.focused(), 'the terminal keeps the keyboard focus');
+    // The shadow under the card, over the grey desktop (128), stays a light shade: repaints blended
+    // over earlier frames would have darkened it to a band of 40-50.
+    const under = (await grab(desk, { x: win.x + win.w / 2, y: win.y + win.h - 19, w: 1, h: 1 })).at(0, 0)[0];
+    assert.ok(under > 100 && under < 128, `the shadow under the card is a light shade (${under})`);
     await shot('02-card');
 
     // 2. The "ISO 8601 UTC" row (the third) goes to the CLIPBOARD.

@@ -99,7 +99,17 @@ async function start() {
     },
     onSettingsChange: save,
   });
-  wrap.append(card.host, createPill(onPill));
+  const pill = createPill(onPill);
+  wrap.append(card.host, pill);
+  // WebKitGTK 2.50 with hardware acceleration off blends every partial repaint of a transparent page
+  // over the frame before (WebKit bug 319864, fixed after 2.50): each frame of an entrance animation
+  // adds the card's shadow again, until it is a near-black band around the card. In this window the
+  // card and the pill appear without their entrance; the in-page floater keeps it.
+  for (const [host, sel] of [[card.host, '.card'], [pill, 'button']]) {
+    const still = document.createElement('style');
+    still.textContent = `${sel}{animation:none!important}`;
+    host.shadowRoot.append(still);
+  }
 
   card.host.addEventListener('pointerdown', (e) => {
     if (wantsKeyboard(e)) invoke('card_keyboard', {});
