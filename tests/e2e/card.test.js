@@ -204,14 +204,16 @@ describe('on a desktop with a compositing manager', () => {
     const shrunk = await app.waitFor((l) => isResize(l) && l.args.h === full.args.h, { since });
     await shownAt(desk, id, shrunk.args);
 
-    // 3. Escape hides the card; a second one, with nothing shown any more, still sends hide_card. The
-    // card window never takes the keyboard by itself: the test hands it the focus to press the keys.
+    // 3. Escape hides the card, with one hide_card. The card window never takes the keyboard by itself:
+    // the test hands it the focus to press the key. (Escape with nothing shown cannot reach the hidden
+    // window from the X side at all; the page's answer to it is tried in the browser tests.)
     since = app.mark();
     await xdo(desk, 'windowfocus', '--sync', id);
-    await xdo(desk, 'key', '--delay', '0', 'Escape', 'Escape');
-    await app.waitFor((l) => isHide(l) && app.lines(isHide, since).length === 2, { since });
+    await xdo(desk, 'key', 'Escape');
+    await app.waitFor(isHide, { since });
     await unmapped(desk, id);
     await xdo(desk, 'windowactivate', '--sync', term.id);
+    assert.equal(app.lines(isHide, since).length, 1);
 
     // A press of the button outside the card dismisses it.
     since = app.mark();
@@ -328,17 +330,23 @@ describe('without a compositing manager', () => {
     await desk?.stop();
   });
 
-  test('the card still shows; its transparent margins are not see-through', async (t) => {
+  test('the pill and the card still show; their transparent margins are not see-through', async (t) => {
     const term = await openTerminal(desk, LOG);
-    const { app } = await launch(desk, { zone: 'Europe/Berlin', trigger: 'instant' });
-    const since = app.mark();
+    const { app } = await launch(desk, { zone: 'Europe/Berlin', trigger: 'button' });
+    let since = app.mark();
     await term.doubleClick('1730793600');
-    const shown = await app.waitFor(isPlace, { since });
-    const win = await shownAt(desk, await cardWindow(desk), shown.args);
+    const pill = await app.waitFor(isPlace, { since });
+    const id = await cardWindow(desk);
+    const pillWin = await shownAt(desk, id, pill.args);
     assert.ok(await term.focused(), 'the terminal keeps the keyboard focus');
+    await desk.screenshot('e2e/10-no-compositor-pill');
+    since = app.mark();
+    await click(desk, { x: pillWin.x + 20, y: pillWin.y + 20 });
+    const full = await app.waitFor(isPlace, { since });
+    const win = await shownAt(desk, id, full.args);
     // What the margin shows where the card does not reach, below its bottom-left corner.
     const margin = (await grab(desk, { x: win.x + 2, y: win.y + win.h - 3, w: 1, h: 1 })).at(0, 0);
     t.diagnostic(`transparent margin drawn as rgb(${margin.join(', ')})`);
-    await desk.screenshot('e2e/10-no-compositor');
+    await desk.screenshot('e2e/11-no-compositor-card');
   });
 });
