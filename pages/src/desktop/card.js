@@ -102,12 +102,12 @@ async function start() {
   const pill = createPill(onPill);
   wrap.append(card.host, pill);
   // WebKitGTK 2.50 with hardware acceleration off blends every partial repaint of a transparent page
-  // over the frame before (WebKit bug 319864, fixed after 2.50): each frame of an entrance animation
-  // adds the card's shadow again, until it is a near-black band around the card. In this window the
-  // card and the pill appear without their entrance; the in-page floater keeps it.
-  for (const [host, sel] of [[card.host, '.card'], [pill, 'button']]) {
+  // over the frame before (WebKit bug 319864, fixed upstream, not in 2.50.6): each frame of an entrance
+  // animation adds the card's shadow again, until it is a near-black band around the card. In this
+  // window the card and the pill appear without their entrance; the in-page floater keeps it.
+  for (const [host, selector] of [[card.host, '.card'], [pill, 'button']]) {
     const still = document.createElement('style');
-    still.textContent = `${sel}{animation:none!important}`;
+    still.textContent = `${selector}{animation:none!important}`;
     host.shadowRoot.append(still);
   }
 
