@@ -21,30 +21,9 @@ import {
   single,
 } from './fields.js';
 
-export { PAIRS, normalize, fromChinese } from './normalize.js';
-export {
-  MAX_NS,
-  NS_PER_MS,
-  PLAUSIBLE_FROM,
-  PLAUSIBLE_TO,
-  UNITS,
-  UNIT_NS,
-  UNIT_SHORT,
-  UNIT_LABEL,
-  MONTHS,
-  MON,
-  WD,
-  TIME,
-  ABBR,
-  inRange,
-  plausible,
-  monthNum,
-  expandYear,
-  makeFields,
-  parseZoneTail,
-  dateCandidate,
-  single,
-} from './fields.js';
+// The building blocks are part of the engine's public face too.
+export * from './normalize.js';
+export * from './fields.js';
 
 // A selection longer than this is not a timestamp someone meant to convert.
 const MAX_TEXT = 2000;
