@@ -1,3 +1,4 @@
-#include "app.h"
+// The command line comes first (options and commands that need no display), then the application.
+#include "lib/app/app.h"
 
-int main(int argc, char** argv) { return orlimo::run(argc, argv); }
+int main(int argc, char** argv) { return orlimo::run_application(argc, argv); }

@@ -96,4 +96,19 @@ describe('start-up without the shortcut', () => {
       grabber.stop();
     }
   });
+
+  test('one lock-key variant taken: the program holds none of the others and says why', async () => {
+    const partial = await startKeyGrabber(desk, { numlock: true });
+    const app = await launch();
+    try {
+      partial.stop();
+      // Every variant is free again only if the program let go of the three it could have had.
+      const full = await startKeyGrabber(desk);
+      full.stop();
+      assert.ok(app.output.some((l) => l.includes('Alt+Shift+E')), app.output.join('\n'));
+    } finally {
+      await app.kill();
+      partial.stop();
+    }
+  });
 });

@@ -129,6 +129,21 @@ describe('settings store', () => {
     await app.kill();
   });
 
+  test('a burst of large settings broadcasts leaves the main process no bigger', async () => {
+    const { app } = await start();
+    const rssKb = async () => Number((await readFile(`/proc/${app.child.pid}/status`, 'utf8')).match(/VmRSS:\s+(\d+)/)[1]);
+    // 100 KB records, each sent to three windows: a payload kept per event would add about 90 MB.
+    const burst = (n) => desk.evaluate('card', `
+      const pad = 'x'.repeat(100000);
+      for (let i = 0; i < ${n}; i++) await api.invoke('set_settings', { value: { pad: pad + i } });
+      return true;`, { timeout: 120000 });
+    await burst(30);
+    const before = await rssKb();
+    await burst(300);
+    const grown = (await rssKb()) - before;
+    assert.ok(grown < 16 * 1024, `main process grew by ${grown} KB`);
+  });
+
   test('when the settings file cannot be written, set_settings still answers null and broadcasts', async () => {
     const home = await desk.makeHome();
     // A directory in the file's place makes the write fail whoever runs the test (root ignores modes).

@@ -3,7 +3,7 @@
 //   one-view <page>   (pages from ORLIMO_WEB_DIR, or the embedded ones); runs until killed.
 #include <gtk/gtk.h>
 
-#include "shell.h"
+#include "lib/bridge/shell.h"
 
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) return 1;

@@ -1,11 +1,13 @@
 // Test helper: another program that already holds Alt+Shift+E. Grabs the key on the root window (with
 // the CapsLock and NumLock variants), prints "ready" once the server has granted every grab, then holds
-// them until killed.
+// them until killed. `x-key-grabber numlock` grabs the NumLock variant alone.
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -19,7 +21,7 @@ constexpr xcb_keysym_t kKeysymE = 0x0065;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) return 1;
   const xcb_setup_t* setup = xcb_get_setup(c);
@@ -36,8 +38,9 @@ int main() {
   if (!keycode) return 1;
 
   const std::uint16_t mods = XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT;
-  const std::uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
-  for (std::uint16_t lock : locks) {
+  const std::uint16_t locks[] = {XCB_MOD_MASK_2, 0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+  const bool numlock_only = argc > 1 && std::strcmp(argv[1], "numlock") == 0;
+  for (std::uint16_t lock : numlock_only ? std::span(locks, 1) : std::span(locks)) {
     const auto cookie = xcb_grab_key_checked(c, 1, root, mods | lock, keycode, XCB_GRAB_MODE_ASYNC,
                                              XCB_GRAB_MODE_ASYNC);
     if (XcbPtr<xcb_generic_error_t> err{xcb_request_check(c, cookie)}) return 1;

@@ -1,4 +1,4 @@
-#include "app.h"
+#include "lib/app/app.h"
 
 #include <gtest/gtest.h>
 

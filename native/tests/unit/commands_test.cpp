@@ -1,9 +1,8 @@
-#include "commands.h"
+#include "lib/bridge/commands.h"
 
 #include <gtest/gtest.h>
 
-#include "autostart.h"
-#include "core_commands.h"
+#include "lib/bridge/shell_commands.h"
 
 namespace orlimo {
 namespace {
@@ -89,27 +88,6 @@ TEST(ParseMessage, RefusesNestingTooDeepAndBrokenJson) {
   EXPECT_TRUE(parse_message("{").is_null());
   EXPECT_TRUE(parse_message("{\"cmd\":\"\\ud800\"}").is_null());
   EXPECT_EQ(parse_message("\"version\""), json("version"));
-}
-
-TEST(OpenUrl, OnlyTheMakerSitePrefixByteForByte) {
-  EXPECT_TRUE(url_allowed("https://fenwyck.com/"));
-  EXPECT_TRUE(url_allowed("https://fenwyck.com/account/orlimo?x=1"));
-  for (const char* url : {"https://fenwyck.com", "http://fenwyck.com/", "HTTPS://fenwyck.com/", "https://FENWYCK.com/",
-                          " https://fenwyck.com/", "https://fenwyck.com.evil.example/", "https://fenwyck.co/", ""})
-    EXPECT_FALSE(url_allowed(url)) << url;
-}
-
-TEST(Autostart, ExecPathIsQuotedForBothEscapeRules) {
-  EXPECT_EQ(desktop_exec_arg("/usr/bin/orlimo"), "\"/usr/bin/orlimo\"");
-  EXPECT_EQ(desktop_exec_arg("/opt/My Apps/orlimo"), "\"/opt/My Apps/orlimo\"");
-  // `"`, `` ` ``, `$` and `\` take a backslash (and each backslash is doubled again for the string
-  // rule); `%` is doubled.
-  EXPECT_EQ(desktop_exec_arg("/a\"b`c$d\\e%f"), "\"/a\\\\\"b\\\\`c\\\\$d\\\\\\\\e%%f\"");
-  EXPECT_EQ(desktop_exec_arg("/a\nb"), std::nullopt);
-  auto entry = autostart_entry("/x/orlimo");
-  ASSERT_TRUE(entry);
-  EXPECT_NE(entry->find("\nExec=\"/x/orlimo\"\n"), std::string::npos);
-  EXPECT_EQ(entry->rfind("[Desktop Entry]\n", 0), 0u);
 }
 
 }  // namespace

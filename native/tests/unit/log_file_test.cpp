@@ -1,4 +1,4 @@
-#include "log_file.h"
+#include "lib/store/log_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "files.h"
+#include "lib/store/files.h"
 
 namespace orlimo {
 namespace {

@@ -1,4 +1,4 @@
-#include "placement.h"
+#include "lib/rules/placement.h"
 
 #include <gtest/gtest.h>
 
@@ -97,30 +97,10 @@ TEST(AnchorJson, StrictNumbersOptionalPhysical) {
   EXPECT_EQ(anchor_json({500, 282, 1, 18, false}).dump(), R"({"x":500.0,"y":282.0,"w":1.0,"h":18.0,"physical":false})");
 }
 
-TEST(PointerInRect, EdgesHalfOpen) {
-  const Rect r{10, 20, 100, 50};
-  EXPECT_TRUE(rect_contains(r, 10, 20));
-  EXPECT_TRUE(rect_contains(r, 109, 69));
-  EXPECT_FALSE(rect_contains(r, 110, 30));
-  EXPECT_FALSE(rect_contains(r, 50, 70));
-  EXPECT_FALSE(rect_contains(r, 9, 30));
-}
-
-TEST(WindowCoord, RoundsClampsAndZeroesNaN) {
+TEST(WindowExtent, AtLeastOnePixel) {
   constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
-  constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
-  struct Case {
-    double in;
-    std::int32_t coord, extent;
-  } const cases[] = {
-      {486, 486, 486}, {1.5, 2, 2},       {-1.5, -2, 1},        {0.4, 0, 1},
-      {kNaN, 0, 1},    {1e12, kMax, kMax}, {-1e12, kMin, 1},
-      {std::numeric_limits<double>::infinity(), kMax, kMax},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(window_coord(c.in), c.coord) << c.in;
-    EXPECT_EQ(window_extent(c.in), c.extent) << c.in;
-  }
+  const std::pair<double, std::int32_t> cases[] = {{486, 486}, {1.5, 2}, {-1.5, 1}, {0.4, 1}, {kNaN, 1}, {1e12, kMax}};
+  for (const auto& [in, want] : cases) EXPECT_EQ(window_extent(in), want) << in;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-#include "popup_position.h"
+#include "lib/rules/popup_position.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <limits>
 
 namespace orlimo {
@@ -11,9 +12,9 @@ namespace {
 TEST(PopupPosition, OpensBelowAnIconInTheUpperHalfAndAboveOneInTheLowerHalf) {
   struct Case {
     const char* name;
-    TrayRect icon;
+    Rect icon;
     std::optional<double> w, h, midline;
-    PopupPoint want;
+    PixelPoint want;
   };
   const Case cases[] = {
       // No monitor found: the midline is 1000; a top-bar icon at y 20 opens below it.
@@ -32,21 +33,26 @@ TEST(PopupPosition, OpensBelowAnIconInTheUpperHalfAndAboveOneInTheLowerHalf) {
       {"halves up", {1000, 20.5, 1, 0}, 380, 600, 540, {811, 27}},
   };
   for (const auto& c : cases) {
-    PopupPoint p = popup_position(c.icon, c.w, c.h, c.midline);
+    PixelPoint p = popup_position(c.icon, c.w, c.h, c.midline);
     EXPECT_EQ(p.x, c.want.x) << c.name;
     EXPECT_EQ(p.y, c.want.y) << c.name;
   }
 }
 
-TEST(PopupPosition, RoundingClampsAndZeroesWhatIsNotANumber) {
-  EXPECT_EQ(round_to_i32(2.5), 3);
-  EXPECT_EQ(round_to_i32(-2.5), -3);
-  EXPECT_EQ(round_to_i32(1e12), std::numeric_limits<std::int32_t>::max());
-  EXPECT_EQ(round_to_i32(-1e12), std::numeric_limits<std::int32_t>::min());
-  EXPECT_EQ(round_to_i32(std::nan("")), 0);
-  PopupPoint p = popup_position({std::nan(""), 1e300, 0, 0}, 380, 600, 540);
+TEST(PopupPosition, CoordinatesThatAreNotNumbersStayOnScreenIntegers) {
+  PixelPoint p = popup_position({std::nan(""), 1e300, 0, 0}, 380, 600, 540);
   EXPECT_EQ(p.x, 0);
   EXPECT_EQ(p.y, std::numeric_limits<std::int32_t>::max());
+}
+
+TEST(PopupPosition, PhysicalToLogicalRoundsOnEverySideOfThePrimaryMonitor) {
+  const std::tuple<PixelPoint, int, PixelPoint> cases[] = {
+      {{1322, 50}, 1, {1322, 50}},  {{1323, 51}, 2, {662, 26}},   {{-3, -1081}, 2, {-2, -541}},
+      {{-1, 0}, 2, {-1, 0}},        {{-1920, -7}, 3, {-640, -2}}, {{10, 10}, 0, {10, 10}},
+  };
+  for (const auto& [physical, scale, want] : cases) {
+    EXPECT_EQ(to_logical(physical, scale), want) << physical.x << "," << physical.y << " at " << scale;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "selection_text.h"
+#include "lib/rules/selection_text.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,12 @@ TEST(SelectionText, TrimsAndBoundsLength) {
       {"16384 bytes of a long selection", std::string(16384, 'x'), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(selection_text(c.in), c.want) << c.name;
+}
+
+TEST(SelectionPayload, WrittenInWireOrder) {
+  const nlohmann::ordered_json j = SelectionPayload{"1730793600", {500, 282, 1, 18, false}, true, false, {}};
+  EXPECT_EQ(j.dump(), R"({"text":"1730793600","anchor":{"x":500.0,"y":282.0,"w":1.0,"h":18.0,"physical":false},)"
+                      R"("force":true,"alt":false,"app":{"name":"","id":""}})");
 }
 
 }  // namespace

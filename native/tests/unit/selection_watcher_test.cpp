@@ -1,4 +1,4 @@
-#include "selection_watcher.h"
+#include "platform/linux/selection_watcher.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +32,11 @@ TEST(SelectionWatcher, WithoutDisplayEndsAtOnceAndSendsNothing) {
   DisplayEnv restore;
   int calls = 0;
   const SelectionSink sink{
-      [&](const nlohmann::ordered_json&) { ++calls; },
+      [&](const SelectionPayload&) { ++calls; },
       [&] { ++calls; },
       [&] {
         ++calls;
-        return false;
-      },
-      [&] {
-        ++calls;
-        return CardGeometry{};
+        return CardState{};
       },
   };
   for (const char* display : {static_cast<const char*>(nullptr), ":4093", "not a display"}) {

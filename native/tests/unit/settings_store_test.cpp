@@ -1,4 +1,4 @@
-#include "settings_store.h"
+#include "lib/store/settings_store.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "files.h"
-#include "paths.h"
+#include "lib/store/files.h"
+#include "lib/store/paths.h"
 
 namespace orlimo {
 namespace {

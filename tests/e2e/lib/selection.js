@@ -158,8 +158,12 @@ async function startHelper(desk, program, args, input) {
  */
 export const startOwner = (desk, args, text = '') => startHelper(desk, OWNER_HELPER, args, text);
 
-/** Starts a client that holds Alt+Shift+E, and resolves once its grabs are in place. */
-export const startKeyGrabber = (desk) => startHelper(desk, GRAB_HELPER, [], '');
+/**
+ * Starts a client that holds Alt+Shift+E (`numlock`: only its NumLock variant), and resolves once its
+ * grabs are in place; rejects when the server refused one of them.
+ */
+export const startKeyGrabber = (desk, { numlock = false } = {}) =>
+  startHelper(desk, GRAB_HELPER, numlock ? ['numlock'] : [], '');
 
 /** Thread ids of the process's threads named `name`. */
 export async function threadsNamed(pid, name) {

@@ -1,4 +1,4 @@
-#include "app.h"
+#include "lib/app/app.h"
 
 #include <gtk/gtk.h>
 
@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-#include <vector>
 
-#include "app_state.h"
-#include "config.h"
-#include "log_file.h"
-#include "settings_store.h"
-#include "shell.h"
-#include "windows.h"
+#include "lib/app/selection_wiring.h"
+#include "lib/config.h"
+#include "lib/handles/glib.h"
+#include "lib/store/app_state.h"
+#include "lib/store/log_file.h"
+#include "lib/store/settings_store.h"
+#include "lib/windows/windows.h"
 
 namespace orlimo {
 
@@ -24,27 +24,22 @@ namespace {
 std::atomic<bool> watcher_started{false};
 bool build_failed = false;
 
+// The order matters: the record is loaded before any window exists, so the pages' first
+// `get_settings` answers it; the watcher starts last, once the card window can receive its events.
+// The tray icon and the periodic sync take their places after the windows when they exist.
 std::optional<std::string> start_up(GtkApplication* app) {
-  // 1. A first run has no settings file yet.
+  // A first run has no settings file yet; asked before anything writes one.
   const bool first_run = is_first_run();
-  // 2–3. The record as loaded ({} on any failure) and a hidden card.
   app_state().replace_settings(load_settings());
-  app_state().set_card_visible(false);
-  // 4. The three windows, hidden.
   if (auto error = create_windows(app)) return error;
-  // 5. The tray icon and its menu.
-  if (create_tray)
-    if (auto error = create_tray(app)) return error;
-  // 6. The periodic settings sync.
-  if (start_periodic_sync) start_periodic_sync();
-  // 7. Alt+Shift+E; a failure to register is ignored.
-  if (install_shortcut) install_shortcut();
-  // 8. The start line of the log.
+  // Another program holding Alt+Shift+E leaves the program without the shortcut, nothing more.
+  if (!install_shortcut())
+    std::fputs("Alt+Shift+E is not available (another program holds it); running without the shortcut.\n",
+               stderr);
   write_start_line();
-  // 9. The selection watcher.
   start_selection_watcher();
-  // 10. First run: the settings file now exists, so the next start is not a first run.
   if (first_run) {
+    // The file now exists, so the next start is not a first run.
     save_settings(json::object());
     show_welcome();
   }
@@ -81,11 +76,11 @@ std::vector<std::string>& own_environment() {
 }
 
 void start_selection_watcher() {
-  if (!watch_selection || watcher_started.exchange(true)) return;
+  if (watcher_started.exchange(true)) return;
   std::thread(watch_selection).detach();
 }
 
-int run(int argc, char** argv) {
+int run_application(int argc, char** argv) {
   // Before any thread exists: setenv is not thread-safe.
   if (auto backend = forced_gdk_backend(std::getenv("WAYLAND_DISPLAY"), std::getenv("GDK_BACKEND"))) {
     setenv("GDK_BACKEND", backend->c_str(), 1);
@@ -97,16 +92,15 @@ int run(int argc, char** argv) {
     return 1;
   }
   g_set_application_name(std::string(config::product).c_str());
-  if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(
-          (std::string(config::resource_root) + "/icons/orlimo-32.png").c_str(), nullptr)) {
-    gtk_window_set_default_icon(icon);
-    g_object_unref(icon);
-  }
+  const std::string icon_path = std::string(config::resource_root) + "/icons/orlimo-32.png";
+  if (const GObjectPtr<GdkPixbuf> icon(adopt, gdk_pixbuf_new_from_resource(icon_path.c_str(), nullptr)); icon)
+    gtk_window_set_default_icon(icon.get());
 
-  GtkApplication* app = gtk_application_new(std::string(config::app_id).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-  g_signal_connect(app, "startup", G_CALLBACK(on_startup), nullptr);
-  g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), nullptr);
-  const int status = g_application_run(G_APPLICATION(app), argc, argv);
+  const GObjectPtr<GtkApplication> app(
+      adopt, gtk_application_new(std::string(config::app_id).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  g_signal_connect(app.get(), "startup", G_CALLBACK(on_startup), nullptr);
+  g_signal_connect(app.get(), "command-line", G_CALLBACK(on_command_line), nullptr);
+  const int status = g_application_run(G_APPLICATION(app.get()), argc, argv);
   return build_failed ? 1 : status;
 }
 

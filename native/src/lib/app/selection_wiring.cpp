@@ -1,12 +1,11 @@
-// Start-up steps 7 and 9: the global shortcut and the selection watcher, joined to the shell.
+#include "lib/app/selection_wiring.h"
+
 #include <thread>
 
-#include "app.h"
-#include "app_state.h"
-#include "card_placement.h"
-#include "selection_watcher.h"
-#include "shell.h"
-#include "shortcut.h"
+#include "lib/bridge/shell.h"
+#include "lib/shortcut/shortcut.h"
+#include "lib/windows/card_window.h"
+#include "platform/linux/selection_watcher.h"
 
 namespace orlimo {
 
@@ -16,22 +15,21 @@ namespace {
 // only to the card window.
 const SelectionSink& program_sink() {
   static const SelectionSink sink{
-      [](const nlohmann::ordered_json& payload) {
-        run_on_main([p = nlohmann::json(payload)] { emit_to("card", "selection", p); });
+      [](const SelectionPayload& payload) {
+        run_on_main([p = nlohmann::ordered_json(payload)] { emit(Event::selection, p); });
       },
-      [] { run_on_main([] { emit_to("card", "dismiss", nullptr); }); },
-      [] { return app_state().card_visible(); },
-      [] { return card_geometry(); },
+      [] { run_on_main([] { emit(Event::dismiss, nullptr); }); },
+      [] { return card_state(); },
   };
   return sink;
 }
 
 }  // namespace
 
-void install_shortcut() {
+bool install_shortcut() {
   track_card_scale();
   // Each press reads on a thread and connection of its own, so the main loop never waits for an owner.
-  register_shortcut([] { std::thread([] { forced_selection(program_sink()); }).detach(); });
+  return register_shortcut([] { std::thread([] { forced_selection(program_sink()); }).detach(); });
 }
 
 void watch_selection() {

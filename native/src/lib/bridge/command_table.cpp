@@ -1,20 +1,34 @@
-// The one command table. Each module builds its own rows; list them here.
-#include "commands.h"
-#include "card_placement.h"
-#include "core_commands.h"
+// The one command table: every command a page can call, one row each, naming its argument decoder, its
+// handler and the thread it runs on.
+#include "lib/bridge/commands.h"
+#include "lib/bridge/shell_commands.h"
 
 namespace orlimo {
 
 const std::vector<Command>& command_table() {
-  static const std::vector<Command> table = [] {
-    std::vector<Command> all;
-    const auto add = [&all](std::vector<Command> rows) {
-      for (auto& row : rows) all.push_back(std::move(row));
-    };
-    add(core_commands());
-    add(placement_commands());
-    return all;
-  }();
+  namespace h = handlers;
+  constexpr RunOn main = RunOn::main;
+  static const std::vector<Command> table{
+      command("get_settings", main, h::get_settings),
+      command<ValueArg>("set_settings", main, value_arg("value"), h::set_settings),
+      command("version", main, h::version),
+      command<TextArg>("open_url", main, text_arg("url"), h::open_url),
+      command<TextArg>("write_clipboard", main, text_arg("text"), h::write_clipboard),
+      command<TextArg>("js_log", main, text_arg("msg"), h::js_log),
+      command("quit", main, h::quit),
+      command("autostart_status", main, h::autostart_status),
+      command<FlagArg>("set_autostart", main, flag_arg("on"), h::set_autostart),
+      command("ax_status", main, h::ax_status),
+      command("open_ax_settings", main, h::open_ax_settings),
+      command("ax_granted", main, h::ax_granted),
+      command("popup_view", main, h::popup_view),
+      command<TextArg>("open_popup", main, text_arg("view"), h::open_popup),
+      command("hide_popup", main, h::hide_popup),
+      command<PlaceArgs>("place_card", main, decode_place, h::place_card),
+      command<PlaceArgs>("resize_card", main, decode_place, h::resize_card),
+      command("hide_card", main, h::hide_card),
+      command("card_keyboard", main, h::card_keyboard),
+  };
   return table;
 }
 

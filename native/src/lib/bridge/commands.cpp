@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "lib/bridge/commands.h"
 
 #include <algorithm>
 

@@ -1,21 +1,9 @@
-// The command table: every command a page can call, by exact name, with its argument decoder, its
-// handler and the thread it runs on. No GTK or WebKit here; the shell (shell.cpp) feeds calls in.
+// Command records and their decoding: every command a page can call, by exact name, with its argument
+// decoder, its handler and the thread it runs on. No GTK or WebKit here; the shell (shell.cpp) feeds
+// calls in, and the table itself is command_table.cpp, one row per command:
 //
-// Adding commands from another module:
-//   1. In your own .cpp, build your rows with `command<Args>(...)` / `command(...)`:
-//
-//        struct PlaceArgs { double w, h; Anchor anchor; bool pill; };
-//        std::vector<Command> placement_commands() {
-//          return {
-//            command<PlaceArgs>("place_card", RunOn::main,
-//                [](ArgReader& a) { return PlaceArgs{a.number("w"), a.number("h"), a.get<Anchor>("anchor"),
-//                                                    a.boolean("pill")}; },
-//                [](const PlaceArgs& p, const Caller&) { place_card(p); return Reply::null(); }),
-//          };
-//        }
-//
-//   2. Declare `std::vector<Command> placement_commands();` in your header and add one line to
-//      `command_table()` in command_table.cpp.
+//   command<PlaceArgs>("place_card", RunOn::main, decode_place, handlers::place_card),
+//   command("version", RunOn::main, handlers::version),
 //
 // A decoder reads each key through the ArgReader; the first missing or mistyped key makes the call
 // fail with an error naming the command and the key, and the handler never runs. For a record type
@@ -25,7 +13,7 @@
 //
 // Handlers on RunOn::main run on the GTK main thread inside the call; RunOn::worker handlers run on
 // a thread of their own (blocking network and file work) and the page's promise settles when they
-// return. A handler returns Reply::value(json), Reply::null() or Reply::fail("text").
+// return. A handler returns Reply::of(json), Reply::null() or Reply::fail("text").
 #pragma once
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "shell.h"
+#include "lib/bridge/shell.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,73 +7,23 @@
 #include <thread>
 #include <vector>
 
-#include "commands.h"
-#include "config.h"
-#include "files.h"
-#include "glib_handles.h"
-#include "trace.h"
+#include "lib/bridge/commands.h"
+#include "lib/bridge/page_api.h"
+#include "lib/bridge/scheme.h"
+#include "lib/bridge/trace.h"
+#include "lib/config.h"
+#include "lib/handles/glib.h"
+#include "lib/rules/url_policy.h"
 
 namespace orlimo {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 namespace {
 
-// The page API, installed at document start before any page script. Arguments cross to the native
-// side as one JSON text, so only plain JSON data is accepted: a function or a cycle is refused here
-// rather than left to a message that would never settle. Results come back as JSON text too.
-constexpr const char* page_api = R"JS((() => {
-  if (window.__ORLIMO__) return;
-  const handler = window.webkit.messageHandlers.orlimo;
-  const jsonOnly = (v, seen) => {
-    if (v === null || typeof v === 'string' || typeof v === 'boolean') return true;
-    if (typeof v === 'number') return Number.isFinite(v);
-    if (typeof v !== 'object' || seen.has(v)) return false;
-    seen.add(v);
-    let ok;
-    if (Array.isArray(v)) ok = v.every((x) => jsonOnly(x, seen));
-    else {
-      const proto = Object.getPrototypeOf(v);
-      ok = (proto === Object.prototype || proto === null) &&
-        Object.values(v).every((x) => x === undefined || jsonOnly(x, seen));
-    }
-    seen.delete(v);
-    return ok;
-  };
-  const errorText = (e) => (e instanceof Error ? e.message : String(e));
-  const invoke = (cmd, args = {}) => {
-    if (typeof cmd !== 'string') return Promise.reject('the command name must be a string');
-    let plain = false;
-    try { plain = args !== null && typeof args === 'object' && !Array.isArray(args) && jsonOnly(args, new Set()); }
-    catch { plain = false; }  // nesting too deep for the stack
-    if (!plain) {
-      return Promise.reject(`invalid args for command \`${cmd}\`: arguments must be a plain JSON object`);
-    }
-    let text;
-    try { text = JSON.stringify({ cmd, args }); } catch (e) { return Promise.reject(errorText(e)); }
-    return handler.postMessage(text).then((r) => JSON.parse(r), (e) => { throw errorText(e); });
-  };
-  const listeners = new Map();
-  const listen = (event, fn) => {
-    if (typeof fn !== 'function') throw new TypeError('listen needs a function');
-    let set = listeners.get(event);
-    if (!set) listeners.set(event, (set = new Set()));
-    const entry = (e) => fn(e);
-    set.add(entry);
-    return () => set.delete(entry);
-  };
-  const deliver = (event, text) => {
-    const set = listeners.get(event);
-    if (!set) return;
-    const payload = JSON.parse(text);
-    for (const fn of [...set]) {
-      // One failing listener must not keep the event from the others; its error still surfaces.
-      try { fn({ event, payload }); } catch (e) { setTimeout(() => { throw e; }); }
-    }
-  };
-  Object.defineProperty(window, '__ORLIMO__', { value: Object.freeze({ invoke, listen }) });
-  Object.defineProperty(window, '__ORLIMO_DELIVER__', { value: deliver });
-})();)JS";
+using ScriptReplyPtr = RefPtr<WebKitScriptMessageReply, webkit_script_message_reply_ref, webkit_script_message_reply_unref>;
+using UserScriptPtr = RefPtr<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>;
 
 constexpr const char* deliver_call =
     "if (window.__ORLIMO_DELIVER__) window.__ORLIMO_DELIVER__(name, payload);";
@@ -89,71 +39,10 @@ std::vector<ShellWindow>& windows() {
   return *list;
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-const char* mime_type(std::string_view name) {
-  struct Type {
-    const char* ext;
-    const char* mime;
-  };
-  static constexpr Type types[] = {
-      {".html", "text/html"},       {".js", "text/javascript"}, {".mjs", "text/javascript"},
-      {".css", "text/css"},         {".json", "application/json"}, {".svg", "image/svg+xml"},
-      {".png", "image/png"},        {".woff2", "font/woff2"},
-  };
-  for (const auto& t : types)
-    if (name.size() >= std::strlen(t.ext) && name.substr(name.size() - std::strlen(t.ext)) == t.ext) return t.mime;
-  return "application/octet-stream";
-}
-
-// A page file name from the request path: no empty names, no "." or ".." segments, no backslashes,
-// so neither the web directory nor the resource tree can be left.
-std::optional<std::string> page_file(const char* path) {
-  if (!path || path[0] != '/') return std::nullopt;
-  std::string name(path + 1);
-  if (name.empty() || name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)
-    return std::nullopt;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find('/', start);
-    if (end == std::string::npos) end = name.size();
-    std::string_view seg(name.data() + start, end - start);
-    if (seg.empty() || seg == "." || seg == "..") return std::nullopt;
-    start = end + 1;
-  }
-  return name;
-}
-
-void serve_page(WebKitURISchemeRequest* request, gpointer) {
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  auto name = starts_with(uri, config::page_origin) ? page_file(webkit_uri_scheme_request_get_path(request))
-                                                    : std::nullopt;
-  GBytesPtr bytes;
-  if (name) {
-    if (const char* dir = std::getenv("ORLIMO_WEB_DIR"); dir && dir[0]) {
-      if (auto text = read_file(std::filesystem::path(dir) / *name))
-        bytes.reset(g_bytes_new(text->data(), text->size()));
-    } else {
-      std::string res = std::string(config::resource_root) + "/web/" + *name;
-      bytes.reset(g_resources_lookup_data(res.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
-    }
-  }
-  if (!bytes) {
-    GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no page at %s", uri));
-    webkit_uri_scheme_request_finish_error(request, error.get());
-    return;
-  }
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
-  GObjectPtr<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
-  webkit_uri_scheme_response_set_content_type(response.get(), mime_type(*name));
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
-
 WebKitWebContext* shared_context() {
   static WebKitWebContext* context = [] {
     // Ephemeral: the pages keep nothing on disk, and no cache directories are created.
-    GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
+    GObjectPtr<WebKitWebsiteDataManager> data(adopt, webkit_website_data_manager_new_ephemeral());
     auto* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr));
     // The pages are local and small: no memory cache worth keeping beyond the document itself.
     webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -208,8 +97,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const std::string_view u = uri ? uri : "";
-    if (!starts_with(u, config::page_origin) && u != "about:blank" && u != "about:srcdoc") {
+    if (!navigation_allowed(uri ? uri : "")) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -220,7 +108,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 void answer(WebKitScriptMessageReply* reply, JSCContext* context, const Reply& r) {
   if (r.ok) {
     std::string text = r.value.dump(-1, ' ', false, json::error_handler_t::replace);
-    GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+    GObjectPtr<JSCValue> value(adopt, jsc_value_new_string(context, text.c_str()));
     webkit_script_message_reply_return_value(reply, value.get());
   } else {
     webkit_script_message_reply_return_error_message(reply, r.error.c_str());
@@ -229,12 +117,7 @@ void answer(WebKitScriptMessageReply* reply, JSCContext* context, const Reply& r
 
 // A reply kept for a worker command's answer, with the context its value is made in.
 struct HeldReply {
-  HeldReply(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-  ~HeldReply() { webkit_script_message_reply_unref(reply); }
-  HeldReply(const HeldReply&) = delete;
-  HeldReply& operator=(const HeldReply&) = delete;
-  WebKitScriptMessageReply* reply;
+  ScriptReplyPtr reply;
   GObjectPtr<JSCContext> context;
 };
 
@@ -247,7 +130,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   ShellWindow* window = find(label);
   const char* uri = window ? webkit_web_view_get_uri(window->view) : nullptr;
   // Only the app's own pages get an answer.
-  if (!uri || !starts_with(uri, config::page_origin)) {
+  if (!uri || !is_app_page(uri)) {
     webkit_script_message_reply_return_error_message(reply, "refused: not an Orlimo page");
     return TRUE;
   }
@@ -278,55 +161,66 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
   // Worker commands: blocking work off the main thread; the answer goes back through the main loop.
   // The reply and the context are held until the answer is given; both are released on the main thread.
-  auto held = std::make_shared<HeldReply>(reply, context);
+  auto held = std::make_shared<HeldReply>(HeldReply{{add_ref, reply}, {add_ref, context}});
   std::thread([run = std::move(call.run), caller, label, name, args, held] {
     Reply r = run(caller);
     run_on_main([r = std::move(r), label, name, args, held] {
       trace_command(label, name, args, r.ok);
-      if (!r.no_answer) answer(held->reply, held->context.get(), r);
+      if (!r.no_answer) answer(held->reply.get(), held->context.get(), r);
     });
   }).detach();
   return TRUE;
 }
 
 void on_delivered(GObject* view, GAsyncResult* result, gpointer) {
-  GError* error = nullptr;
+  GErrorOut dropped;  // a page that is gone or still loading: the event is dropped
   GObjectPtr<JSCValue> value(
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
-  GErrorPtr dropped(error);  // a page that is gone or still loading: the event is dropped
+      adopt, webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, dropped.out()));
 }
 
-void deliver(const ShellWindow& w, std::string_view event, const json& payload, const std::string& text) {
+void deliver(const ShellWindow& w, std::string_view event, const ordered_json& payload, const std::string& text) {
   trace_event(w.label, event, payload);
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&builder, "{sv}", "name", g_variant_new_take_string(g_strndup(event.data(), event.size())));
   g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(text.c_str()));
-  webkit_web_view_call_async_javascript_function(w.view, deliver_call, -1, g_variant_builder_end(&builder), nullptr,
-                                                 nullptr, nullptr, on_delivered, nullptr);
+  // The call only borrows its arguments and never sinks a floating dictionary, which would then keep
+  // every event's JSON text for the life of the process: own it here and let it go after the call.
+  const GVariantPtr args = sink_variant(g_variant_builder_end(&builder));
+  webkit_web_view_call_async_javascript_function(w.view, deliver_call, -1, args.get(), nullptr, nullptr, nullptr,
+                                                 on_delivered, nullptr);
 }
 
 }  // namespace
 
 void run_on_main(std::function<void()> fn) {
+  if (g_main_context_is_owner(g_main_context_default())) {
+    fn();
+    return;
+  }
+  // g_main_context_invoke would run the work on this thread whenever the main context is free to
+  // acquire, as it is once the main loop has ended: a watcher thread would then call WebKit during
+  // shutdown. A source attached to the main context runs only on the thread that iterates it.
   using Fn = std::function<void()>;
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  const RefPtr<GSource, g_source_ref, g_source_unref> source(adopt, g_idle_source_new());
+  g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source.get(),
       [](gpointer data) -> gboolean {
         (*static_cast<Fn*>(data))();
         return G_SOURCE_REMOVE;
       },
       new Fn(std::move(fn)), [](gpointer data) { delete static_cast<Fn*>(data); });
+  g_source_attach(source.get(), g_main_context_default());
 }
 
 WebKitWebView* create_page_view(std::string_view label, std::string_view page, bool transparent) {
   // One content manager per view, so a message tells which window sent it.
-  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  WebKitUserScript* script =
-      webkit_user_script_new(page_api, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                             nullptr, nullptr);
-  webkit_user_content_manager_add_script(content.get(), script);
-  webkit_user_script_unref(script);
+  GObjectPtr<WebKitUserContentManager> content(adopt, webkit_user_content_manager_new());
+  const UserScriptPtr script(adopt, webkit_user_script_new(page_api, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                           nullptr));
+  webkit_user_content_manager_add_script(content.get(), script.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "orlimo", nullptr);
   g_signal_connect_data(content.get(), "script-message-with-reply-received::orlimo", G_CALLBACK(on_message),
                         new BridgeData{std::string(label)},
@@ -363,15 +257,11 @@ WebKitWebView* find_view(std::string_view label) {
   return w ? w->view : nullptr;
 }
 
-void emit_to(std::string_view label, std::string_view event, const json& payload) {
+void emit(Event event, const ordered_json& payload) {
+  const EventRoute& route = event_route(event);
   const std::string text = payload.dump(-1, ' ', false, json::error_handler_t::replace);
   for (const auto& w : windows())
-    if (w.label == label) deliver(w, event, payload, text);
-}
-
-void broadcast(std::string_view event, const json& payload) {
-  const std::string text = payload.dump(-1, ' ', false, json::error_handler_t::replace);
-  for (const auto& w : windows()) deliver(w, event, payload, text);
+    if (!route.only_window || w.label == *route.only_window) deliver(w, route.name, payload, text);
 }
 
 void quit_app() {

@@ -1,8 +1,8 @@
-// The webview shell: the page scheme, the one web process shared by the three views, the page API
-// (`window.__ORLIMO__`) with its command bridge, event delivery and the window registry.
+// The webview shell: the one web process shared by the three views, the page API
+// (`window.__ORLIMO__`) with its command bridge, event delivery (events.h) and the window registry.
 //
 // Threads: everything here runs on the GTK main thread, except run_on_main, which any thread may call.
-// A thread that wants to send an event does `run_on_main([=] { emit_to("card", "selection", payload); })`.
+// A thread that wants to send an event does `run_on_main([=] { emit(Event::selection, payload); })`.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -11,11 +11,12 @@
 #include <functional>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "lib/bridge/events.h"
 
 namespace orlimo {
 
-/// Runs `fn` on the main thread: at once when called there, else queued to the main loop.
+/// Runs `fn` on the main thread: at once when the caller already owns the main context, else queued to
+/// the main loop (never run on the calling thread, even after the loop has ended).
 void run_on_main(std::function<void()> fn);
 
 /// A webview for the page `page` (e.g. "card.html") served from `orlimo://app/`, in the one web
@@ -28,14 +29,6 @@ void register_window(std::string_view label, GtkWindow* window, WebKitWebView* v
 /// The window or webview with that label; null when there is none.
 GtkWindow* find_window(std::string_view label);
 WebKitWebView* find_view(std::string_view label);
-
-/// Sends `event` with `payload` to the page of the window `label` (main thread). The payload travels
-/// as JSON text in an argument of the delivery call, never inside script text. A missing window or a
-/// refused delivery is dropped silently.
-void emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload);
-
-/// Sends `event` to every window (main thread).
-void broadcast(std::string_view event, const nlohmann::json& payload);
 
 /// Asks the application to end with status 0.
 void quit_app();

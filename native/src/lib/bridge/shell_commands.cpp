@@ -1,30 +1,28 @@
-#include "core_commands.h"
+#include "lib/bridge/shell_commands.h"
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <optional>
 
-#include "app.h"
-#include "app_state.h"
-#include "autostart.h"
-#include "config.h"
-#include "glib_handles.h"
-#include "settings_store.h"
-#include "shell.h"
-#include "windows.h"
+#include "lib/app/app.h"
+#include "lib/bridge/shell.h"
+#include "lib/config.h"
+#include "lib/handles/glib.h"
+#include "lib/rules/url_policy.h"
+#include "lib/store/app_state.h"
+#include "lib/store/autostart.h"
+#include "lib/store/settings_store.h"
+#include "lib/windows/card_window.h"
+#include "lib/windows/windows.h"
 
 namespace orlimo {
 
 namespace {
 
-struct Text {
-  std::string value;
-};
-struct Flag {
-  bool value;
-};
-struct Value {
-  json value;
+struct TargetTableFree {
+  int count;
+  void operator()(GtkTargetEntry* t) const { gtk_target_table_free(t, count); }
 };
 
 // The clipboard keeps its own copy of the text until another owner takes over.
@@ -32,20 +30,19 @@ std::optional<std::string> write_clipboard(const std::string& text) {
   GdkDisplay* display = gdk_display_get_default();
   GtkClipboard* clipboard = display ? gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD) : nullptr;
   if (!clipboard) return "no clipboard: there is no display";
-  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
-  gtk_target_list_add_text_targets(list, 0);
+  const RefPtr<GtkTargetList, gtk_target_list_ref, gtk_target_list_unref> list(adopt, gtk_target_list_new(nullptr, 0));
+  gtk_target_list_add_text_targets(list.get(), 0);
   int count = 0;
-  GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
-  gtk_target_list_unref(list);
+  const std::unique_ptr<GtkTargetEntry[], TargetTableFree> targets(
+      gtk_target_table_new_from_list(list.get(), &count), TargetTableFree{count});
   auto* owned = new std::string(text);
   const gboolean ok = gtk_clipboard_set_with_data(
-      clipboard, targets, count,
+      clipboard, targets.get(), count,
       [](GtkClipboard*, GtkSelectionData* data, guint, gpointer text) {
         auto* s = static_cast<std::string*>(text);
         gtk_selection_data_set_text(data, s->data(), static_cast<gint>(s->size()));
       },
       [](GtkClipboard*, gpointer text) { delete static_cast<std::string*>(text); }, owned);
-  gtk_target_table_free(targets, count);
   if (!ok) {
     delete owned;  // the callbacks are dropped when the clipboard could not be taken
     return "the clipboard could not be taken";
@@ -59,7 +56,7 @@ std::optional<std::string> write_clipboard(const std::string& text) {
 void open_in_browser(const std::string& url) {
   GdkDisplay* display = gdk_display_get_default();
   GObjectPtr<GAppLaunchContext> context(
-      display ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr);
+      adopt, display ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr);
   if (context)
     for (const auto& name : own_environment()) g_app_launch_context_unsetenv(context.get(), name.c_str());
   g_app_info_launch_default_for_uri(url.c_str(), context.get(), nullptr);
@@ -67,81 +64,97 @@ void open_in_browser(const std::string& url) {
 
 }  // namespace
 
-bool url_allowed(std::string_view url) { return url.substr(0, config::open_url_prefix.size()) == config::open_url_prefix; }
+PlaceArgs decode_place(ArgReader& a) {
+  return PlaceArgs{a.number("w"), a.number("h"), a.get<Anchor>("anchor"), a.boolean("pill")};
+}
 
 void store_settings(const json& value) {
   app_state().replace_settings(value);
   save_settings(value);
-  broadcast("settings", value);
+  emit(Event::settings, value);
 }
 
-std::vector<Command> core_commands() {
-  const auto text = [](const char* key) { return [key](ArgReader& a) { return Text{a.text(key)}; }; };
+namespace handlers {
 
-  return {
-      command("get_settings", RunOn::main, [](const Caller&) { return Reply::of(app_state().settings()); }),
-      command<Value>("set_settings", RunOn::main, [](ArgReader& a) { return Value{a.any("value")}; },
-                     [](const Value& v, const Caller&) {
-                       store_settings(v.value);
-                       // Step 4, the signed-in account's change stamp and its delayed sync, goes here
-                       // (not in store_settings: a sync that adopts a record must not stamp it).
-                       return Reply::null();
-                     }),
-      command("version", RunOn::main, [](const Caller&) { return Reply::of(std::string(config::version)); }),
-      command<Text>("open_url", RunOn::main, text("url"),
-                    [](const Text& url, const Caller&) {
-                      // The desktop's default handler, no application named; a failure is ignored.
-                      if (url_allowed(url.value)) open_in_browser(url.value);
-                      return Reply::null();
-                    }),
-      command<Text>("write_clipboard", RunOn::main, text("text"),
-                    [](const Text& t, const Caller&) {
-                      if (auto error = write_clipboard(t.value)) return Reply::fail(*error);
-                      return Reply::null();
-                    }),
-      // Page error reports are accepted and dropped: nothing reaches the disk.
-      command<Text>("js_log", RunOn::main, text("msg"), [](const Text&, const Caller&) { return Reply::null(); }),
-      command("quit", RunOn::main,
-              [](const Caller&) {
-                quit_app();
-                return Reply::none();
-              }),
-      command("autostart_status", RunOn::main,
-              [](const Caller&) {
-                auto on = autostart_enabled();
-                return on ? Reply::of(*on) : Reply::null();
-              }),
-      command<Flag>("set_autostart", RunOn::main, [](ArgReader& a) { return Flag{a.boolean("on")}; },
-                    [](const Flag& on, const Caller&) {
-                      set_autostart(on.value);
-                      return Reply::null();
-                    }),
-      // Reading the selection needs no permission on X11.
-      command("ax_status", RunOn::main, [](const Caller&) { return Reply::of(true); }),
-      command("open_ax_settings", RunOn::main, [](const Caller&) { return Reply::null(); }),
-      command("popup_view", RunOn::main, [](const Caller&) { return Reply::of(popup_view()); }),
-      command<Text>("open_popup", RunOn::main, text("view"),
-                    [](const Text& view, const Caller&) {
-                      open_popup(view.value, std::nullopt);
-                      return Reply::null();
-                    }),
-      command("hide_popup", RunOn::main,
-              [](const Caller&) {
-                hide_popup();
-                return Reply::null();
-              }),
-      command("hide_card", RunOn::main,
-              [](const Caller&) {
-                hide_card();
-                return Reply::null();
-              }),
-      // The card window stays unable to take the keyboard on this platform.
-      command("card_keyboard", RunOn::main,
-              [](const Caller&) {
-                find_window("card");
-                return Reply::null();
-              }),
-  };
+Reply get_settings(const Caller&) { return Reply::of(app_state().settings()); }
+
+Reply set_settings(const ValueArg& v, const Caller&) {
+  store_settings(v.value);
+  // The signed-in account's change stamp and its delayed sync belong here, not in store_settings: a
+  // sync that adopts the service's record must not stamp it as a local change.
+  return Reply::null();
 }
+
+Reply version(const Caller&) { return Reply::of(std::string(config::version)); }
+
+Reply open_url(const TextArg& url, const Caller&) {
+  // The desktop's default handler, no application named; a failure is ignored.
+  if (url_allowed(url.value)) open_in_browser(url.value);
+  return Reply::null();
+}
+
+Reply write_clipboard(const TextArg& t, const Caller&) {
+  if (auto error = orlimo::write_clipboard(t.value)) return Reply::fail(*error);
+  return Reply::null();
+}
+
+// Page error reports are accepted and dropped: nothing reaches the disk.
+Reply js_log(const TextArg&, const Caller&) { return Reply::null(); }
+
+Reply quit(const Caller&) {
+  quit_app();
+  return Reply::none();
+}
+
+Reply autostart_status(const Caller&) {
+  auto on = autostart_enabled();
+  return on ? Reply::of(*on) : Reply::null();
+}
+
+Reply set_autostart(const FlagArg& on, const Caller&) {
+  orlimo::set_autostart(on.value);
+  return Reply::null();
+}
+
+// Reading the selection needs no permission on X11.
+Reply ax_status(const Caller&) { return Reply::of(true); }
+Reply open_ax_settings(const Caller&) { return Reply::null(); }
+
+Reply ax_granted(const Caller&) {
+  start_selection_watcher();
+  return Reply::null();
+}
+
+Reply popup_view(const Caller&) { return Reply::of(orlimo::popup_view()); }
+
+Reply open_popup(const TextArg& view, const Caller&) {
+  orlimo::open_popup(view.value, std::nullopt);
+  return Reply::null();
+}
+
+Reply hide_popup(const Caller&) {
+  orlimo::hide_popup();
+  return Reply::null();
+}
+
+Reply place_card(const PlaceArgs& p, const Caller&) {
+  orlimo::place_card(p.w, p.h, p.anchor, p.pill);
+  return Reply::null();
+}
+
+Reply resize_card(const PlaceArgs& p, const Caller&) {
+  orlimo::resize_card(p.w, p.h, p.anchor, p.pill);
+  return Reply::null();
+}
+
+Reply hide_card(const Caller&) {
+  orlimo::hide_card();
+  return Reply::null();
+}
+
+// The card window stays unable to take the keyboard on this platform.
+Reply card_keyboard(const Caller&) { return Reply::null(); }
+
+}  // namespace handlers
 
 }  // namespace orlimo

@@ -1,22 +1,70 @@
-// The commands of the shell itself: settings, version, URL opening, clipboard, page log, quit, login
-// item, accessibility stubs, popup and card window commands.
+// The handlers of the commands the shell answers itself, and the argument records they take. The table
+// that names each command's handler is command_table.cpp.
 #pragma once
 
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "commands.h"
+#include <nlohmann/json.hpp>
+
+#include "lib/bridge/commands.h"
+#include "lib/rules/placement.h"
 
 namespace orlimo {
 
-std::vector<Command> core_commands();
+struct TextArg {
+  std::string value;
+};
+struct FlagArg {
+  bool value = false;
+};
+struct ValueArg {
+  nlohmann::json value;
+};
+struct PlaceArgs {
+  double w = 0;
+  double h = 0;
+  Anchor anchor;
+  bool pill = false;
+};
+
+/// A decoder for one string argument named `key`.
+inline auto text_arg(const char* key) {
+  return [key](ArgReader& a) { return TextArg{a.text(key)}; };
+}
+inline auto flag_arg(const char* key) {
+  return [key](ArgReader& a) { return FlagArg{a.boolean(key)}; };
+}
+inline auto value_arg(const char* key) {
+  return [key](ArgReader& a) { return ValueArg{a.any(key)}; };
+}
+PlaceArgs decode_place(ArgReader& a);
 
 /// Replaces the in-memory record, writes the settings file and broadcasts `settings` with the record.
 /// Main thread (the sync hands its adopted record over with run_on_main).
 void store_settings(const nlohmann::json& value);
 
-/// Whether open_url may open `url`: it begins with the maker-site prefix, byte for byte.
-bool url_allowed(std::string_view url);
+namespace handlers {
+
+Reply get_settings(const Caller&);
+Reply set_settings(const ValueArg& value, const Caller&);
+Reply version(const Caller&);
+Reply open_url(const TextArg& url, const Caller&);
+Reply write_clipboard(const TextArg& text, const Caller&);
+Reply js_log(const TextArg& message, const Caller&);
+Reply quit(const Caller&);
+Reply autostart_status(const Caller&);
+Reply set_autostart(const FlagArg& on, const Caller&);
+Reply ax_status(const Caller&);
+Reply open_ax_settings(const Caller&);
+Reply ax_granted(const Caller&);
+Reply popup_view(const Caller&);
+Reply open_popup(const TextArg& view, const Caller&);
+Reply hide_popup(const Caller&);
+Reply place_card(const PlaceArgs& p, const Caller&);
+Reply resize_card(const PlaceArgs& p, const Caller&);
+Reply hide_card(const Caller&);
+Reply card_keyboard(const Caller&);
+
+}  // namespace handlers
 
 }  // namespace orlimo

@@ -1,4 +1,4 @@
-#include "trace.h"
+#include "lib/bridge/trace.h"
 
 #include <unistd.h>
 
@@ -31,8 +31,6 @@ void write_line(std::string line) {
   }
 }
 
-std::string dump(const ordered_json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 }  // namespace
 
 bool trace_enabled() {
@@ -48,33 +46,11 @@ double ms_since_start() {
   return duration<double, std::milli>(steady_clock::now() - process_start).count();
 }
 
-std::string trace_command_line(double t_ms, std::string_view window, const json& name, const json& args,
-                               bool ok) {
-  ordered_json j;
-  j["t"] = static_cast<std::int64_t>(t_ms);
-  j["kind"] = "command";
-  j["window"] = window;
-  j["name"] = name;
-  j["args"] = args;
-  j["ok"] = ok;
-  return dump(j);
-}
-
-std::string trace_event_line(double t_ms, std::string_view target, std::string_view name, const json& payload) {
-  ordered_json j;
-  j["t"] = static_cast<std::int64_t>(t_ms);
-  j["kind"] = "event";
-  j["target"] = target;
-  j["name"] = name;
-  j["payload"] = payload;
-  return dump(j);
-}
-
 void trace_command(std::string_view window, const json& name, const json& args, bool ok) {
   if (trace_enabled()) write_line(trace_command_line(ms_since_start(), window, name, args, ok));
 }
 
-void trace_event(std::string_view target, std::string_view name, const json& payload) {
+void trace_event(std::string_view target, std::string_view name, const ordered_json& payload) {
   if (trace_enabled()) write_line(trace_event_line(ms_since_start(), target, name, payload));
 }
 

@@ -1,4 +1,4 @@
-#include "placement.h"
+#include "lib/rules/placement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,12 +61,8 @@ nlohmann::ordered_json anchor_json(const Anchor& a) {
   return j;
 }
 
-bool rect_contains(const Rect& r, double x, double y) {
-  return r.x <= x && x < r.x + r.w && r.y <= y && y < r.y + r.h;
-}
-
-bool pointer_in_card(bool card_visible, const CardGeometry& card, double x, double y) {
-  return card_visible && card.outer && rect_contains(*card.outer, x, y);
+bool pointer_in_card(const CardState& card, double x, double y) {
+  return card.visible && card.outer && rect_contains(*card.outer, x, y);
 }
 
 WorkArea choose_work_area(const std::vector<Monitor>& monitors, std::optional<std::size_t> primary,
@@ -119,13 +115,6 @@ Anchor selection_anchor(double px, double py, double scale) {
   return {px / s, py / s - kAnchorHeight, kAnchorWidth, kAnchorHeight, false};
 }
 
-std::int32_t window_coord(double v) {
-  if (std::isnan(v)) return 0;
-  constexpr double lo = std::numeric_limits<std::int32_t>::min();
-  constexpr double hi = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(std::fmin(std::fmax(std::round(v), lo), hi));
-}
-
-std::int32_t window_extent(double v) { return std::max<std::int32_t>(window_coord(v), 1); }
+std::int32_t window_extent(double v) { return std::max<std::int32_t>(round_to_i32(v), 1); }
 
 }  // namespace orlimo

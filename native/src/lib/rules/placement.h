@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/rules/geometry.h"
+
 namespace orlimo {
 
 // The rectangle next to which the card is placed; carried unchanged from the `selection` event to
@@ -28,27 +30,11 @@ void from_json(const nlohmann::json& j, Anchor& a);
 // Key order as written on the wire: x, y, w, h, physical.
 nlohmann::ordered_json anchor_json(const Anchor& a);
 
-struct Rect {
-  double x = 0;
-  double y = 0;
-  double w = 0;
-  double h = 0;
-
-  bool operator==(const Rect&) const = default;
-};
-
 // One monitor as the placement sees it: whole area and work area in physical pixels.
 struct Monitor {
   Rect geometry;
   Rect workarea;
   double scale = 1;
-};
-
-struct Point {
-  double x = 0;
-  double y = 0;
-
-  bool operator==(const Point&) const = default;
 };
 
 // Work area, in logical pixels, of the monitor that holds the anchor point: the first monitor in list
@@ -73,23 +59,18 @@ inline constexpr double kAnchorWidth = 1;
 // (a scale that is not a positive finite number counts as 1).
 Anchor selection_anchor(double px, double py, double scale);
 
-// Whether a point (physical pixels) lies inside a rectangle, left and top edges included.
-bool rect_contains(const Rect& r, double x, double y);
-
-// What the selection watcher knows of the card window. Kept by the main thread (the only one that may
-// ask GTK) on every place, resize and hide; read by the watcher and the forced reads.
-struct CardGeometry {
+// The card window's shown state, as one snapshot: kept by the main thread (the only one that may ask
+// GTK) on every place, resize and hide; read whole by the watcher and the forced reads.
+struct CardState {
+  bool visible = false;       // from a `place_card` until the next `hide_card`
   std::optional<Rect> outer;  // physical pixels; empty when there is no card window or it is unknown
   double scale = 1;           // the card window's scale factor; 1 when there is no window
 };
 
 // Whether a point (physical pixels) lies in the shown card window.
-bool pointer_in_card(bool card_visible, const CardGeometry& card, double x, double y);
+bool pointer_in_card(const CardState& card, double x, double y);
 
-// A logical coordinate as the window system takes it: rounded half away from zero, clamped to the
-// 32-bit range; a value that is not a number gives 0.
-std::int32_t window_coord(double v);
-// A content size as the window system takes it: like window_coord, but at least 1.
+// A content size as the window system takes it: rounded like any coordinate, but at least 1.
 std::int32_t window_extent(double v);
 
 }  // namespace orlimo

@@ -1,4 +1,4 @@
-#include "selection_text.h"
+#include "lib/rules/selection_text.h"
 
 #include <array>
 #include <cstdint>
@@ -113,14 +113,13 @@ std::optional<std::string> selection_text(std::string_view bytes) {
   return std::string(text);
 }
 
-nlohmann::ordered_json selection_payload(const std::string& text, const Anchor& anchor, bool force) {
-  nlohmann::ordered_json j;
-  j["text"] = text;
-  j["anchor"] = anchor_json(anchor);
-  j["force"] = force;
-  j["alt"] = false;
-  j["app"] = {{"name", ""}, {"id", ""}};
-  return j;
+void to_json(nlohmann::ordered_json& j, const SelectionPayload& p) {
+  j = nlohmann::ordered_json::object();
+  j["text"] = p.text;
+  j["anchor"] = anchor_json(p.anchor);
+  j["force"] = p.force;
+  j["alt"] = p.alt;
+  j["app"] = {{"name", p.app.name}, {"id", p.app.id}};
 }
 
 }  // namespace orlimo

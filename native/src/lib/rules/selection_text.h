@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "placement.h"
+#include "lib/rules/placement.h"
 
 namespace orlimo {
 
@@ -29,8 +29,22 @@ std::size_t count_scalars(std::string_view text);
 // The whole rule: decode, trim, and keep the text only when it holds 1 to 300 scalar values.
 std::optional<std::string> selection_text(std::string_view bytes);
 
-// The `selection` event's payload, keys in wire order: text, anchor, force, alt, app. This platform never
-// knows the Alt state or the owning application, so `alt` is false and `app` has empty strings.
-nlohmann::ordered_json selection_payload(const std::string& text, const Anchor& anchor, bool force);
+// The application that owned the selection. This platform never knows it, so both stay empty.
+struct SelectionApp {
+  std::string name;
+  std::string id;
+};
+
+// The `selection` event's payload. This platform never knows the Alt state, so `alt` stays false.
+struct SelectionPayload {
+  std::string text;
+  Anchor anchor;
+  bool force = false;
+  bool alt = false;
+  SelectionApp app;
+};
+
+// Written in wire order: text, anchor (x, y, w, h, physical), force, alt, app (name, id).
+void to_json(nlohmann::ordered_json& j, const SelectionPayload& p);
 
 }  // namespace orlimo

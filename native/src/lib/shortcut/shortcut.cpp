@@ -1,10 +1,12 @@
-#include "shortcut.h"
+#include "lib/shortcut/shortcut.h"
 
 #include <array>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
+
+#include "lib/handles/x11.h"
 
 namespace orlimo {
 
@@ -26,13 +28,12 @@ struct ShortcutGrab {
 unsigned numlock_mask(Display* dpy) {
   unsigned mask = 0;
   const KeyCode numlock = XKeysymToKeycode(dpy, XK_Num_Lock);
-  if (XModifierKeymap* map = XGetModifierMapping(dpy)) {
+  if (const XModifierKeymapPtr map{XGetModifierMapping(dpy)}) {
     for (int mod = 0; mod < 8 && numlock; ++mod) {
       for (int k = 0; k < map->max_keypermod; ++k) {
         if (map->modifiermap[mod * map->max_keypermod + k] == numlock) mask = 1u << mod;
       }
     }
-    XFreeModifiermap(map);
   }
   return mask ? mask : Mod2Mask;
 }
@@ -66,21 +67,31 @@ bool register_shortcut(std::function<void()> on_press) {
   const KeyCode keycode = XKeysymToKeycode(dpy, XK_e);
   if (!keycode) return false;
 
-  // Lives as long as the process: the filter keeps using it.
-  auto* grab = new ShortcutGrab{std::move(on_press), DefaultRootWindow(dpy), keycode,
-                                LockMask | numlock_mask(dpy)};
-
-  const unsigned numlock = grab->lock_masks & ~LockMask;
+  const Window root = DefaultRootWindow(dpy);
+  const unsigned lock_masks = LockMask | numlock_mask(dpy);
+  const unsigned numlock = lock_masks & ~LockMask;
   const std::array<unsigned, 4> variants{0, LockMask, numlock, LockMask | numlock};
-  // Another client holding the key answers BadAccess, asynchronously: trap it rather than let Xlib's
-  // default handler end the process.
-  gdk_x11_display_error_trap_push(display);
-  for (unsigned lock : variants) {
-    XGrabKey(dpy, grab->keycode, kModifiers | lock, grab->root, False, GrabModeAsync, GrabModeAsync);
+
+  // Each variant is checked on its own: another client holding one of them answers BadAccess,
+  // asynchronously, and a shortcut that worked only with some lock keys would be a puzzle. So all four
+  // are grabbed or none is.
+  std::size_t grabbed = 0;
+  for (; grabbed < variants.size(); ++grabbed) {
+    gdk_x11_display_error_trap_push(display);
+    XGrabKey(dpy, keycode, kModifiers | variants[grabbed], root, False, GrabModeAsync, GrabModeAsync);
+    if (gdk_x11_display_error_trap_pop(display) != 0) break;
   }
-  const bool grabbed = gdk_x11_display_error_trap_pop(display) == 0;
+  if (grabbed < variants.size()) {
+    gdk_x11_display_error_trap_push(display);
+    for (std::size_t i = 0; i < grabbed; ++i) XUngrabKey(dpy, keycode, kModifiers | variants[i], root);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return false;
+  }
+
+  // Lives as long as the process: the filter keeps using it.
+  auto* grab = new ShortcutGrab{std::move(on_press), root, keycode, lock_masks};
   gdk_window_add_filter(nullptr, on_x_event, grab);
-  return grabbed;
+  return true;
 }
 
 }  // namespace orlimo

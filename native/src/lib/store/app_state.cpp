@@ -1,4 +1,4 @@
-#include "app_state.h"
+#include "lib/store/app_state.h"
 
 namespace orlimo {
 

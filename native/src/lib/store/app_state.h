@@ -1,5 +1,5 @@
-// The native shared state: the settings record and whether the card is shown, each behind its own
-// lock. A lock is held only to copy or replace a value, never across file, network or window work.
+// The native shared settings record, behind its own lock. The lock is held only to copy or replace the
+// value, never across file, network or window work.
 #pragma once
 
 #include <mutex>
@@ -20,21 +20,9 @@ class AppState {
     settings_ = std::move(value);
   }
 
-  /// True from a `place_card` until the next `hide_card`; read by the selection watcher thread too.
-  bool card_visible() const {
-    std::lock_guard lock(card_mutex_);
-    return card_visible_;
-  }
-  void set_card_visible(bool visible) {
-    std::lock_guard lock(card_mutex_);
-    card_visible_ = visible;
-  }
-
  private:
   mutable std::mutex settings_mutex_;
   nlohmann::json settings_ = nlohmann::json::object();
-  mutable std::mutex card_mutex_;
-  bool card_visible_ = false;
 };
 
 /// The process's one `AppState`, reachable from any thread. It is never destroyed, so threads still

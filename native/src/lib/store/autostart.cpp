@@ -1,48 +1,17 @@
-#include "autostart.h"
+#include "lib/store/autostart.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "config.h"
-#include "files.h"
-#include "paths.h"
+#include "lib/config.h"
+#include "lib/store/files.h"
+#include "lib/store/paths.h"
 
 namespace orlimo {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> desktop_exec_arg(std::string_view arg) {
-  std::string quoted = "\"";
-  for (char c : arg) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
-  }
-  quoted += '"';
-  // The string rule applies before the Exec rule is read, so each backslash is written twice more.
-  std::string value;
-  for (char c : quoted) {
-    if (c == '\\') value += '\\';
-    value += c;
-  }
-  return value;
-}
-
-std::optional<std::string> autostart_entry(std::string_view exe) {
-  auto exec = desktop_exec_arg(exe);
-  if (!exec) return std::nullopt;
-  std::string text = "[Desktop Entry]\n";
-  text += "Type=Application\n";
-  text += "Name=" + std::string(config::product) + "\n";
-  text += "Comment=" + std::string(config::description) + "\n";
-  text += "Exec=" + *exec + "\n";
-  text += "Terminal=false\n";
-  text += "X-GNOME-Autostart-enabled=true\n";
-  return text;
-}
 
 std::optional<fs::path> autostart_entry_path() {
   auto dir = autostart_dir();

@@ -1,4 +1,4 @@
-#include "files.h"
+#include "lib/store/files.h"
 
 #include <fcntl.h>
 #include <unistd.h>

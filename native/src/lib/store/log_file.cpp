@@ -1,4 +1,4 @@
-#include "log_file.h"
+#include "lib/store/log_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,26 +6,12 @@
 #include <chrono>
 #include <cstdio>
 
-#include "config.h"
-#include "paths.h"
+#include "lib/config.h"
+#include "lib/store/paths.h"
 
 namespace orlimo {
 
 namespace fs = std::filesystem;
-
-std::string log_line(std::int64_t unix_seconds, std::string_view message) {
-  std::string line = std::to_string(unix_seconds < 0 ? 0 : unix_seconds);
-  line += ' ';
-  line += message;
-  line += '\n';
-  return line;
-}
-
-std::string start_message(bool trusted) {
-  return "start " + std::string(config::version) + " trusted=" + (trusted ? "true" : "false");
-}
-
-bool needs_rotation(std::uintmax_t log_size) { return log_size > log_rotate_bytes; }
 
 void append_log(const fs::path& dir, std::string_view line) {
   std::error_code ec;

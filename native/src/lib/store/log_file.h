@@ -1,23 +1,12 @@
 // The start log: one line per start of the process, rotated by size at start-up.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
-#include <string>
 #include <string_view>
 
+#include "lib/rules/log_text.h"
+
 namespace orlimo {
-
-/// A log is rotated once it is larger than this (512 KiB); a log of exactly this size is kept.
-inline constexpr std::uintmax_t log_rotate_bytes = 524288;
-
-/// "<seconds> <message>\n"; a time before the epoch is written as 0.
-std::string log_line(std::int64_t unix_seconds, std::string_view message);
-
-/// "start 0.1.2 trusted=true".
-std::string start_message(bool trusted);
-
-bool needs_rotation(std::uintmax_t log_size);
 
 /// Appends `line` to `orlimo.log` in `dir`, first moving a log over the limit to `orlimo.old.log`.
 /// Creates `dir`. Every failure is silent.

@@ -1,4 +1,4 @@
-#include "paths.h"
+#include "lib/store/paths.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "config.h"
+#include "lib/config.h"
 
 namespace orlimo {
 

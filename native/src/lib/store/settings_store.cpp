@@ -1,24 +1,13 @@
-#include "settings_store.h"
+#include "lib/store/settings_store.h"
 
 #include <sys/stat.h>
 
-#include "files.h"
-#include "paths.h"
+#include "lib/store/files.h"
+#include "lib/store/paths.h"
 
 namespace orlimo {
 
 using nlohmann::json;
-
-std::string settings_text(const json& value) {
-  return value.dump(2, ' ', false, json::error_handler_t::replace);
-}
-
-json parse_settings(const std::optional<std::string>& text) {
-  if (!text) return json::object();
-  json value = json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return json::object();
-  return value;
-}
 
 bool is_first_run() {
   auto path = settings_path();

@@ -1,20 +1,11 @@
-// The settings file: the native core keeps the record and never looks inside it.
+// The settings file in the per-user configuration directory.
 #pragma once
-
-#include <optional>
-#include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "lib/rules/settings_text.h"
+
 namespace orlimo {
-
-/// The file text of a record: two-space indent, members in byte order of their names (nlohmann's
-/// object keeps them so), UTF-8 as is, no trailing newline.
-std::string settings_text(const nlohmann::json& value);
-
-/// The record a file text holds; `{}` when there is no text or it is not valid UTF-8 JSON. Any JSON
-/// value that parses is taken unchanged.
-nlohmann::json parse_settings(const std::optional<std::string>& text);
 
 /// A first run is one where the settings file's path is unknown or the file does not exist.
 bool is_first_run();

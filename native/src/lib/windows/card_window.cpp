@@ -1,42 +1,25 @@
-#include "card_placement.h"
+#include "lib/windows/card_window.h"
 
 #include <gtk/gtk.h>
 
 #include <mutex>
+#include <vector>
 
-#include "app.h"
-#include "app_state.h"
-#include "shell.h"
-#include "windows.h"
+#include "lib/bridge/shell.h"
+#include "lib/windows/windows.h"
 
 namespace orlimo {
 
 namespace {
 
 // Written only by the main thread, which alone may ask GTK; read by the watcher and forced-read threads.
-std::mutex geometry_mutex;
-CardGeometry geometry;
+std::mutex state_mutex;
+CardState state;
 
-void set_geometry(std::optional<Rect> outer, double scale) {
-  std::lock_guard lock(geometry_mutex);
-  geometry.outer = outer;
-  geometry.scale = scale;
-}
-
-void set_scale(double scale) {
-  std::lock_guard lock(geometry_mutex);
-  geometry.scale = scale;
-}
-
-struct PlaceArgs {
-  double w = 0;
-  double h = 0;
-  Anchor anchor;
-  bool pill = false;
-};
-
-PlaceArgs decode_place(ArgReader& a) {
-  return PlaceArgs{a.number("w"), a.number("h"), a.get<Anchor>("anchor"), a.boolean("pill")};
+template <class Change>
+void update_state(Change change) {
+  std::lock_guard lock(state_mutex);
+  change(state);
 }
 
 // The monitors as the placement rule wants them: positions and sizes in physical pixels. GDK answers
@@ -62,14 +45,14 @@ std::vector<Monitor> read_monitors(GdkDisplay* display, std::optional<std::size_
   return monitors;
 }
 
-// Sizes and moves the card window; shows it when `show`. Returns nothing: window operations that fail
-// leave the window as it was and the next step still runs.
-void place(GtkWindow* window, const PlaceArgs& p, bool show) {
+// Sizes and moves the card window; shows it when `show`. Window operations that fail leave the window as
+// it was and the next step still runs.
+void place(GtkWindow* window, double cw, double ch, const Anchor& anchor, bool pill, bool show) {
   std::optional<std::size_t> primary;
   const std::vector<Monitor> monitors = read_monitors(gtk_widget_get_display(GTK_WIDGET(window)), primary);
-  const Point at = card_position(monitors, primary, p.w, p.h, p.anchor, p.pill);
-  const int w = window_extent(p.w), h = window_extent(p.h);
-  const int x = window_coord(at.x), y = window_coord(at.y);
+  const Point at = card_position(monitors, primary, cw, ch, anchor, pill);
+  const int w = window_extent(cw), h = window_extent(ch);
+  const int x = round_to_i32(at.x), y = round_to_i32(at.y);
   set_inner_size(window, w, h);
   gtk_window_move(window, x, y);
   // The window is unfocusable and not focused on map: showing it leaves the keyboard where it was.
@@ -77,19 +60,42 @@ void place(GtkWindow* window, const PlaceArgs& p, bool show) {
   // The card is undecorated, so its outer rectangle is the inner one; recorded as asked rather than
   // waiting for the window manager's answer, so a press right after placing is already judged.
   const double s = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-  set_geometry(Rect{x * s, y * s, w * s, h * s}, s);
+  update_state([&](CardState& c) {
+    c.visible = c.visible || show;
+    c.outer = Rect{x * s, y * s, w * s, h * s};
+    c.scale = s;
+  });
+}
+
+void keep_scale(GtkWidget* window) {
+  const double s = gtk_widget_get_scale_factor(window);
+  update_state([s](CardState& c) { c.scale = s; });
 }
 
 }  // namespace
 
-CardGeometry card_geometry() {
-  std::lock_guard lock(geometry_mutex);
-  return geometry;
+void place_card(double w, double h, const Anchor& anchor, bool pill) {
+  if (GtkWindow* window = find_window("card")) place(window, w, h, anchor, pill, true);
 }
 
-void forget_card_geometry() {
-  std::lock_guard lock(geometry_mutex);
-  geometry.outer.reset();
+void resize_card(double w, double h, const Anchor& anchor, bool pill) {
+  if (!card_state().visible) return;
+  if (GtkWindow* window = find_window("card")) place(window, w, h, anchor, pill, false);
+}
+
+void hide_card() {
+  if (GtkWindow* window = find_window("card")) {
+    gtk_widget_hide(GTK_WIDGET(window));
+    update_state([](CardState& c) {
+      c.visible = false;
+      c.outer.reset();
+    });
+  }
+}
+
+CardState card_state() {
+  std::lock_guard lock(state_mutex);
+  return state;
 }
 
 void track_card_scale() {
@@ -97,35 +103,9 @@ void track_card_scale() {
   GtkWindow* window = find_window("card");
   if (tracking || !window) return;
   tracking = true;
-  set_scale(gtk_widget_get_scale_factor(GTK_WIDGET(window)));
-  g_signal_connect(window, "notify::scale-factor", G_CALLBACK(+[](GtkWidget* w, GParamSpec*, gpointer) {
-                     set_scale(gtk_widget_get_scale_factor(w));
-                   }),
-                   nullptr);
-}
-
-std::vector<Command> placement_commands() {
-  return {
-      command<PlaceArgs>("place_card", RunOn::main, decode_place,
-                         [](const PlaceArgs& p, const Caller&) {
-                           if (GtkWindow* window = find_window("card")) {
-                             place(window, p, true);
-                             app_state().set_card_visible(true);
-                           }
-                           return Reply::null();
-                         }),
-      command<PlaceArgs>("resize_card", RunOn::main, decode_place,
-                         [](const PlaceArgs& p, const Caller&) {
-                           if (!app_state().card_visible()) return Reply::null();
-                           if (GtkWindow* window = find_window("card")) place(window, p, false);
-                           return Reply::null();
-                         }),
-      command("ax_granted", RunOn::main,
-              [](const Caller&) {
-                start_selection_watcher();
-                return Reply::null();
-              }),
-  };
+  keep_scale(GTK_WIDGET(window));
+  g_signal_connect(window, "notify::scale-factor",
+                   G_CALLBACK(+[](GtkWidget* w, GParamSpec*, gpointer) { keep_scale(w); }), nullptr);
 }
 
 }  // namespace orlimo

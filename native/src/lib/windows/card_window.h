@@ -1,24 +1,25 @@
-// The card commands that place the card window next to a selection, and the card window's geometry
-// record that the selection watcher reads instead of asking GTK.
+// The card window: where it is placed next to a selection, and its shown state, which it alone keeps
+// and which the selection watcher reads as one snapshot instead of asking GTK.
 #pragma once
 
-#include <vector>
-
-#include "commands.h"
-#include "placement.h"
+#include "lib/rules/placement.h"
 
 namespace orlimo {
 
-/// `place_card`, `resize_card` and `ax_granted`.
-std::vector<Command> placement_commands();
+/// Sizes the card window to `w` x `h` logical pixels next to `anchor` and shows it without taking the
+/// keyboard (main thread).
+void place_card(double w, double h, const Anchor& anchor, bool pill);
 
-/// The card window's last placed geometry and scale factor. Safe from any thread.
-CardGeometry card_geometry();
+/// Like place_card, but only while the card is shown; a hidden card stays hidden (main thread).
+void resize_card(double w, double h, const Anchor& anchor, bool pill);
 
-/// Forgets the card window's rectangle once it is hidden (main thread).
-void forget_card_geometry();
+/// Hides the card window and marks it not shown (main thread).
+void hide_card();
 
-/// Starts keeping the card window's scale factor in the geometry record (main thread; idempotent).
+/// The card's shown state, read under its lock. Safe from any thread.
+CardState card_state();
+
+/// Starts keeping the card window's scale factor in the shown state (main thread; idempotent).
 void track_card_scale();
 
 }  // namespace orlimo

@@ -1,11 +1,9 @@
-#include "windows.h"
+#include "lib/windows/windows.h"
 
 #include <mutex>
 #include <string_view>
 
-#include "app_state.h"
-#include "card_placement.h"
-#include "shell.h"
+#include "lib/bridge/shell.h"
 
 namespace orlimo {
 
@@ -109,14 +107,14 @@ std::optional<std::string> create_windows(GtkApplication* app) {
   return std::nullopt;
 }
 
-void open_popup(std::string_view view, std::optional<TrayRect> icon) {
+void open_popup(std::string_view view, std::optional<Rect> icon) {
   GtkWindow* window = find_window("popup");
   if (!window) return;
   {
     std::lock_guard lock(view_mutex);
     current_view = view == "settings" ? "settings" : "main";
   }
-  broadcast("popup-view", std::string(view));
+  emit(Event::popup_view, std::string(view));
 
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
   int w = 0, h = 0;
@@ -130,9 +128,12 @@ void open_popup(std::string_view view, std::optional<TrayRect> icon) {
       midline = (g.y + g.height * 0.5) * scale;
     }
     const bool sized = w > 0 && h > 0;
-    PopupPoint p = popup_position(*icon, sized ? std::optional<double>(w * scale) : std::nullopt,
-                                  sized ? std::optional<double>(h * scale) : std::nullopt, midline);
-    gtk_window_move(window, p.x / scale, p.y / scale);
+    const PixelPoint p = popup_position(*icon, sized ? std::optional<double>(w * scale) : std::nullopt,
+                                        sized ? std::optional<double>(h * scale) : std::nullopt, midline);
+    // Rounded, not divided: integer division truncates towards zero, a pixel off on a monitor left of or
+    // above the primary one.
+    const PixelPoint at = to_logical(p, scale);
+    gtk_window_move(window, at.x, at.y);
   } else if (monitor) {
     GdkRectangle g;
     gdk_monitor_get_geometry(monitor, &g);
@@ -152,16 +153,6 @@ std::string popup_view() {
 
 void show_welcome() {
   if (GtkWindow* window = find_window("welcome")) show_and_focus(window);
-}
-
-void hide_card() {
-  if (GtkWindow* window = find_window("card")) {
-    gtk_widget_hide(GTK_WIDGET(window));
-    // The card geometry record (kept for the selection watcher, which may not call GTK) is cleared
-    // here, after the hide, by the placement code.
-    forget_card_geometry();
-    app_state().set_card_visible(false);
-  }
 }
 
 }  // namespace orlimo

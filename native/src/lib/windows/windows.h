@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "popup_position.h"
+#include "lib/rules/popup_position.h"
 
 namespace orlimo {
 
@@ -18,16 +18,13 @@ std::optional<std::string> create_windows(GtkApplication* app);
 /// Opens the popup with `view` ("settings" selects the settings view, anything else the main one),
 /// broadcasting `popup-view` with the text unchanged: next to the tray icon when `icon` is given,
 /// else centred. Shows and focuses it. No popup window: nothing.
-void open_popup(std::string_view view, std::optional<TrayRect> icon);
+void open_popup(std::string_view view, std::optional<Rect> icon);
 void hide_popup();
 /// "main" or "settings".
 std::string popup_view();
 
 /// Shows the welcome window and gives it the focus.
 void show_welcome();
-
-/// Hides the card window and clears `card_visible`.
-void hide_card();
 
 /// Sets a window's inner size in logical pixels, and pins it there: the user cannot resize the windows,
 /// and their pages' content never stretches them. This is the one way to resize them.

@@ -1,4 +1,4 @@
-#include "selection_connection.h"
+#include "platform/linux/selection_connection.h"
 
 #include <poll.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "selection_text.h"
+#include "lib/rules/selection_text.h"
 
 namespace orlimo {
 

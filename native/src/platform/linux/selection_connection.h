@@ -6,8 +6,8 @@
 
 #include <xcb/xcb.h>
 
-#include "x_atoms.h"
-#include "xcb_handles.h"
+#include "platform/linux/x_atoms.h"
+#include "lib/handles/xcb.h"
 
 namespace orlimo {
 

@@ -1,4 +1,4 @@
-#include "selection_watcher.h"
+#include "platform/linux/selection_watcher.h"
 
 #include <array>
 #include <chrono>
@@ -11,8 +11,8 @@
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
-#include "selection_connection.h"
-#include "selection_text.h"
+#include "lib/rules/selection_text.h"
+#include "platform/linux/selection_connection.h"
 
 namespace orlimo {
 
@@ -86,8 +86,8 @@ std::pair<XEventKind, std::uint32_t> classify(const xcb_generic_event_t* ev, con
   return {XEventKind::other, 0};
 }
 
-Anchor anchor_for(const SelectionSink& sink, PointerPos p) {
-  return selection_anchor(p.x, p.y, sink.card_geometry().scale);
+SelectionPayload payload_for(std::string text, PointerPos p, double scale, bool force) {
+  return SelectionPayload{std::move(text), selection_anchor(p.x, p.y, scale), force, false, {}};
 }
 
 class Watcher {
@@ -132,9 +132,11 @@ class Watcher {
   Next on_press(std::uint32_t button) {
     if (button != kButton) return Next::keep_waiting;
     released_at_.reset();
+    // Most presses happen with no card shown: those cost no round trip to the server.
+    const CardState card = sink_.card_state();
+    if (!card.visible) return Next::keep_waiting;
     const PointerPos p = query_pointer(c_);
-    const bool visible = sink_.card_visible();
-    if (visible && !pointer_in_card(visible, sink_.card_geometry(), p.x, p.y)) sink_.send_dismiss();
+    if (!pointer_in_card(card, p.x, p.y)) sink_.send_dismiss();
     return Next::keep_waiting;
   }
 
@@ -146,11 +148,12 @@ class Watcher {
 
   void read_selection() {
     const PointerPos p = query_pointer(c_);
+    const CardState card = sink_.card_state();
     // Text selected inside the card itself is not a new selection to show.
-    if (pointer_in_card(sink_.card_visible(), sink_.card_geometry(), p.x, p.y)) return;
+    if (pointer_in_card(card, p.x, p.y)) return;
     // The pause counts from the release, also when the owner change came after it.
     std::this_thread::sleep_until(*released_at_ + kReadDelay);
-    if (auto text = read_primary(c_)) sink_.send_selection(selection_payload(*text, anchor_for(sink_, p), false));
+    if (auto text = read_primary(c_)) sink_.send_selection(payload_for(std::move(*text), p, card.scale, false));
   }
 
   SelectionConnection c_;
@@ -187,7 +190,7 @@ void forced_selection(const SelectionSink& sink) {
   auto text = read_primary(*c);
   if (!text) return;
   const PointerPos p = query_pointer(*c);
-  sink.send_selection(selection_payload(*text, anchor_for(sink, p), true));
+  sink.send_selection(payload_for(std::move(*text), p, sink.card_state().scale, true));
 }
 
 }  // namespace orlimo

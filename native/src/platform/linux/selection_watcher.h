@@ -7,7 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "placement.h"
+#include "lib/rules/placement.h"
+#include "lib/rules/selection_text.h"
 
 namespace orlimo {
 
@@ -15,13 +16,11 @@ namespace orlimo {
 // forced-read thread, so each must be safe to call off the main thread.
 struct SelectionSink {
   // Sends `selection` with this payload to the card window (by way of the main thread).
-  std::function<void(const nlohmann::ordered_json&)> send_selection;
+  std::function<void(const SelectionPayload&)> send_selection;
   // Sends `dismiss` with a null payload to the card window (by way of the main thread).
   std::function<void()> send_dismiss;
-  // `card_visible`, read under its lock.
-  std::function<bool()> card_visible;
-  // The card window's geometry record, read under its lock.
-  std::function<CardGeometry()> card_geometry;
+  // One snapshot of the card window's shown state, read under its lock.
+  std::function<CardState()> card_state;
 };
 
 // The watcher thread's name, as /proc/<pid>/task/<tid>/comm shows it.
