@@ -1,9 +1,11 @@
 # Orlimo: make run · make test · make build · make bench
 SHELL := /bin/bash
 BUILD_TYPE ?= RelWithDebInfo
+ACCOUNT_PORT ?= 8787
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps pages native build run test test-engine test-views test-native test-e2e bench clean
+.PHONY: all deps pages native build run test test-tools test-engine test-views test-native test-e2e bench clean \
+	account-service
 
 all: build
 
@@ -26,6 +28,9 @@ run: build
 test: build
 	@bash tools/run-suites.sh
 
+test-tools:
+	node --test tools/account-service/
+
 test-engine:
 	cd pages && node tools/gen-zones.mjs && TZ=America/New_York node --test test/engine/ test/ui/
 
@@ -37,6 +42,11 @@ test-native:
 
 test-e2e:
 	node --test --test-concurrency=1 tests/e2e/
+
+# The account service stand-in, by hand: point the app at it with ORLIMO_ACCOUNT_BASE=http://127.0.0.1:8787.
+account-service:
+	@mkdir -p build
+	node tools/account-service/server.mjs --port $(ACCOUNT_PORT) --data build/account-service.json
 
 bench: build
 	@bash tools/run-benches.sh
