@@ -54,12 +54,13 @@ export async function openForm(h, { settings = {}, trigger, appearance } = {}, p
  * A page with the converter in #root, owned the way the popup page owns it.
  * opts: settings, view, account (a status record, or absent for no account option), extra (fill the
  * page's section), version, at (an ISO time: the page's clock stands still there from before the mount, and
- * moves only with page.clock.runFor). window.changes collects the patches; window.calls the account calls;
+ * moves only with page.clock.runFor), hiddenAtMount (the document is hidden before the mount). window.changes collects the patches; window.calls the account calls;
  * window.ticks counts the writes of the big "Now" number.
  */
 export async function openConverter(h, opts = {}, pageOpts = {}) {
   const page = await openStyled(h, pageOpts);
   if (opts.at) await stopClockAt(page, opts.at);
+  if (opts.hiddenAtMount) await setHidden(page, true);
   await page.evaluate((o) => {
     window.settings = t.sm.cleanSettings(o.settings || {});
     window.changes = [];
