@@ -52,8 +52,10 @@ border:1px solid ${C('separator-strong')};background:${C('surface')};color:${C('
 .et-select:hover{border-color:${C('accent')}}
 .et-select svg{color:${C('text-tertiary')};flex:none}`;
 
+// In a settings row the chips take most of the width, so that two zones share a line in the narrow popup.
 const CHIPS = `
 .et-chips{display:flex;flex-wrap:wrap;gap:6px;justify-content:flex-end}
+.et-set-row>.et-chips{flex:0 0 58%}
 .et-chip{display:inline-flex;align-items:center;gap:4px;height:28px;padding:0 4px 0 10px;border-radius:999px;
 background:${C('fill')};color:${C('text')};font-size:12.5px;font-weight:500;white-space:nowrap;box-sizing:border-box}
 .et-chip button{display:inline-grid;place-items:center;width:20px;height:20px;padding:0;border-radius:50%;color:${C('text-tertiary')}}
@@ -63,7 +65,9 @@ background:${C('fill')};color:${C('text')};font-size:12.5px;font-weight:500;whit
 .et-chip-add{display:inline-flex;align-items:center;height:28px;border-radius:999px;font-size:12.5px;font-weight:500;box-sizing:border-box}
 .et-chip-add:hover{border-color:${C('accent')}}`;
 
-// The form is a size container so that it can stack its rows when it sits in a narrow window.
+// The form is a size container so that it can stack its rows when it sits in a narrow window. There the
+// three trigger choices only fit the popup's 380px with tighter buttons (DejaVu Sans, Debian's default, is
+// wide); a wider font still wraps the group instead of spilling out of the window.
 const SET = `
 .et-set{display:flex;flex-direction:column;gap:18px;container-type:inline-size;color:${C('text')}}
 .et-set-group h3{margin:0 0 2px;font-size:11.5px;font-weight:600;letter-spacing:.04em;text-transform:uppercase;color:${C('text-tertiary')}}
@@ -73,8 +77,10 @@ const SET = `
 .et-set-col>:not(.et-set-label){align-self:flex-start}
 .et-set-label{display:flex;flex-direction:column;gap:2px;min-width:0;font-size:13.5px;font-weight:500}
 .et-set-label small{font-size:12px;font-weight:400;line-height:1.4;color:${C('text-tertiary')}}
-.et-set-picker{padding:10px;border-radius:12px;background:${C('bg-alt')};border:1px solid ${C('separator')};--et-picker-max:240px}
-@container (max-width:520px){.et-set-row:has(>.et-seg){flex-direction:column;align-items:flex-start;gap:8px}}`;
+.et-set-picker{margin:6px 0 2px;padding:10px;border-radius:12px;background:${C('bg-alt')};border:1px solid ${C('separator')};--et-picker-max:240px}
+@container (max-width:520px){.et-set-row:has(>.et-seg){flex-direction:column;align-items:flex-start;gap:8px}
+.et-set-col .et-seg button{padding-left:7px;padding-right:7px}}
+.et-set .et-seg{max-width:100%;flex-wrap:wrap}`;
 
 const POP = `
 .et-pop{display:flex;flex-direction:column;width:380px;min-height:540px;max-height:600px;box-sizing:border-box;
@@ -108,6 +114,7 @@ background:${C('surface')}}
 
 const HINTS = `
 .et-hints{display:flex;flex-wrap:wrap;gap:6px}
+.et-hints[hidden]{display:none}
 .et-hints button{height:22px;padding:0 8px;border-radius:6px;background:${C('fill')};font-family:${C('font-mono')};font-size:11px;color:${C('text-secondary')}}
 .et-hints button:hover{color:${C('text')};background:${C('fill-strong')}}`;
 
