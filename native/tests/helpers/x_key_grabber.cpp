@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
   const std::uint16_t locks[] = {XCB_MOD_MASK_2, 0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
   const bool numlock_only = argc > 1 && std::strcmp(argv[1], "numlock") == 0;
   for (std::uint16_t lock : numlock_only ? std::span(locks, 1) : std::span(locks)) {
-    const auto cookie = xcb_grab_key_checked(c, 1, root, mods | lock, keycode, XCB_GRAB_MODE_ASYNC,
-                                             XCB_GRAB_MODE_ASYNC);
+    const auto cookie =
+        xcb_grab_key_checked(c, 1, root, mods | lock, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     if (XcbPtr<xcb_generic_error_t> err{xcb_request_check(c, cookie)}) return 1;
   }
   std::printf("ready\n");

@@ -27,8 +27,7 @@ template <class T>
 using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-  XcbPtr<xcb_intern_atom_reply_t> r{
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr)};
+  XcbPtr<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr)};
   return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
@@ -107,8 +106,7 @@ int main(int argc, char** argv) {
         const std::uint32_t size = 100000;
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, req->property, incr, 32, 1, &size);
       } else {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, req->property, utf8, 8, text.size(),
-                            text.data());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, req->property, utf8, 8, text.size(), text.data());
       }
       note.property = req->property;
     }

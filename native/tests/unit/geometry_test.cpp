@@ -12,9 +12,17 @@ TEST(RoundToI32, HalvesAwayFromZeroClampedAndNaNIsZero) {
   constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
   constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
   const std::pair<double, std::int32_t> cases[] = {
-      {486, 486}, {1.5, 2},       {-1.5, -2},       {2.5, 3},  {-2.5, -3},
-      {0.4, 0},   {1e12, kMax},   {-1e12, kMin},    {std::nan(""), 0},
-      {std::numeric_limits<double>::infinity(), kMax}, {-std::numeric_limits<double>::infinity(), kMin},
+      {486, 486},
+      {1.5, 2},
+      {-1.5, -2},
+      {2.5, 3},
+      {-2.5, -3},
+      {0.4, 0},
+      {1e12, kMax},
+      {-1e12, kMin},
+      {std::nan(""), 0},
+      {std::numeric_limits<double>::infinity(), kMax},
+      {-std::numeric_limits<double>::infinity(), kMin},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(round_to_i32(in), want) << in;
 }

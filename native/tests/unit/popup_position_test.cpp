@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <tuple>
 #include <limits>
+#include <tuple>
 
 namespace orlimo {
 namespace {
@@ -47,8 +47,8 @@ TEST(PopupPosition, CoordinatesThatAreNotNumbersStayOnScreenIntegers) {
 
 TEST(PopupPosition, PhysicalToLogicalRoundsOnEverySideOfThePrimaryMonitor) {
   const std::tuple<PixelPoint, int, PixelPoint> cases[] = {
-      {{1322, 50}, 1, {1322, 50}},  {{1323, 51}, 2, {662, 26}},   {{-3, -1081}, 2, {-2, -541}},
-      {{-1, 0}, 2, {-1, 0}},        {{-1920, -7}, 3, {-640, -2}}, {{10, 10}, 0, {10, 10}},
+      {{1322, 50}, 1, {1322, 50}}, {{1323, 51}, 2, {662, 26}},   {{-3, -1081}, 2, {-2, -541}},
+      {{-1, 0}, 2, {-1, 0}},       {{-1920, -7}, 3, {-640, -2}}, {{10, 10}, 0, {10, 10}},
   };
   for (const auto& [physical, scale, want] : cases) {
     EXPECT_EQ(to_logical(physical, scale), want) << physical.x << "," << physical.y << " at " << scale;

@@ -28,7 +28,8 @@ TEST(SettingsText, TwoSpacesByteOrderNoTrailingNewline) {
       {{{"zone", "Asia/Tokyo"}}, "{\n  \"zone\": \"Asia/Tokyo\"\n}"},
       // Byte order: upper case before lower case, "Z" < "_" < "a"; nested objects sorted too.
       {{{"b", json::array({1, json{{"y", nullptr}, {"x", true}}})}, {"a", "é"}, {"_", 0.5}, {"Z", -1}},
-       "{\n  \"Z\": -1,\n  \"_\": 0.5,\n  \"a\": \"é\",\n  \"b\": [\n    1,\n    {\n      \"x\": true,\n      \"y\": null\n    }\n  ]\n}"},
+       "{\n  \"Z\": -1,\n  \"_\": 0.5,\n  \"a\": \"é\",\n  \"b\": [\n    1,\n    {\n      \"x\": true,\n      \"y\": "
+       "null\n    }\n  ]\n}"},
       {5, "5"},
       {json::array({1, 2}), "[\n  1,\n  2\n]"},
   };
@@ -37,8 +38,12 @@ TEST(SettingsText, TwoSpacesByteOrderNoTrailingNewline) {
 
 TEST(ParseSettings, AnyFailureGivesEmptyObject) {
   const std::optional<std::string> broken[] = {
-      std::nullopt, std::string(""), std::string("{\"zone\": \"Asia/Tok"), std::string("{} x"),
-      std::string("{\"a\": \"\xff\"}"), std::string("nope"),
+      std::nullopt,
+      std::string(""),
+      std::string("{\"zone\": \"Asia/Tok"),
+      std::string("{} x"),
+      std::string("{\"a\": \"\xff\"}"),
+      std::string("nope"),
   };
   for (const auto& text : broken) EXPECT_EQ(parse_settings(text), json::object()) << text.value_or("<none>");
 }
@@ -47,7 +52,8 @@ TEST(ParseSettings, AnyJsonValueIsTakenUnchanged) {
   EXPECT_EQ(parse_settings(std::string("[1, 2]")), json::array({1, 2}));
   EXPECT_EQ(parse_settings(std::string("5")), json(5));
   EXPECT_EQ(parse_settings(std::string("null")), json(nullptr));
-  EXPECT_EQ(parse_settings(std::string("{\"zone\":\"UTC\",\"hour12\":true}")), (json{{"zone", "UTC"}, {"hour12", true}}));
+  EXPECT_EQ(parse_settings(std::string("{\"zone\":\"UTC\",\"hour12\":true}")),
+            (json{{"zone", "UTC"}, {"hour12", true}}));
 }
 
 class SettingsFile : public ::testing::Test {

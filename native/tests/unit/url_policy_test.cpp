@@ -16,8 +16,8 @@ TEST(OpenUrl, OnlyTheMakerSitePrefixByteForByte) {
 TEST(Navigation, OnlyTheAppsOwnPagesAndEmptyDocuments) {
   for (const char* uri : {"orlimo://app/card.html", "orlimo://app/popup.html#x", "about:blank", "about:srcdoc"})
     EXPECT_TRUE(navigation_allowed(uri)) << uri;
-  for (const char* uri : {"https://fenwyck.com/", "orlimo://other/card.html", "ORLIMO://app/card.html", "file:///etc/passwd",
-                          "about:blankx", ""})
+  for (const char* uri : {"https://fenwyck.com/", "orlimo://other/card.html", "ORLIMO://app/card.html",
+                          "file:///etc/passwd", "about:blankx", ""})
     EXPECT_FALSE(navigation_allowed(uri)) << uri;
   EXPECT_FALSE(is_app_page("about:blank"));
 }

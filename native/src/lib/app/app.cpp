@@ -34,8 +34,7 @@ std::optional<std::string> start_up(GtkApplication* app) {
   if (auto error = create_windows(app)) return error;
   // Another program holding Alt+Shift+E leaves the program without the shortcut, nothing more.
   if (!install_shortcut())
-    std::fputs("Alt+Shift+E is not available (another program holds it); running without the shortcut.\n",
-               stderr);
+    std::fputs("Alt+Shift+E is not available (another program holds it); running without the shortcut.\n", stderr);
   write_start_line();
   start_selection_watcher();
   if (first_run) {

@@ -114,22 +114,21 @@ std::string unknown_command_error(std::string_view name);
 /// A row whose arguments decode into `Args`.
 template <class Args, class Decode, class Handle>
 Command command(std::string_view name, RunOn where, Decode decode, Handle handle) {
-  return Command{name, where,
-                 [name, decode, handle](const json& args)
-                     -> std::variant<std::function<Reply(const Caller&)>, std::string> {
-                   ArgReader reader(args);
-                   Args decoded = decode(reader);
-                   if (reader.failed()) return argument_error(name, reader.bad_key(), reader.problem());
-                   return std::function<Reply(const Caller&)>(
-                       [handle, decoded = std::move(decoded)](const Caller& c) { return handle(decoded, c); });
-                 }};
+  return Command{
+      name, where,
+      [name, decode, handle](const json& args) -> std::variant<std::function<Reply(const Caller&)>, std::string> {
+        ArgReader reader(args);
+        Args decoded = decode(reader);
+        if (reader.failed()) return argument_error(name, reader.bad_key(), reader.problem());
+        return std::function<Reply(const Caller&)>(
+            [handle, decoded = std::move(decoded)](const Caller& c) { return handle(decoded, c); });
+      }};
 }
 
 /// A row that takes no arguments (extra keys are ignored, as for every command).
 template <class Handle>
 Command command(std::string_view name, RunOn where, Handle handle) {
-  return Command{name, where,
-                 [handle](const json&) -> std::variant<std::function<Reply(const Caller&)>, std::string> {
+  return Command{name, where, [handle](const json&) -> std::variant<std::function<Reply(const Caller&)>, std::string> {
                    return std::function<Reply(const Caller&)>(handle);
                  }};
 }

@@ -22,11 +22,11 @@ using nlohmann::ordered_json;
 
 namespace {
 
-using ScriptReplyPtr = RefPtr<WebKitScriptMessageReply, webkit_script_message_reply_ref, webkit_script_message_reply_unref>;
+using ScriptReplyPtr =
+    RefPtr<WebKitScriptMessageReply, webkit_script_message_reply_ref, webkit_script_message_reply_unref>;
 using UserScriptPtr = RefPtr<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>;
 
-constexpr const char* deliver_call =
-    "if (window.__ORLIMO_DELIVER__) window.__ORLIMO_DELIVER__(name, payload);";
+constexpr const char* deliver_call = "if (window.__ORLIMO_DELIVER__) window.__ORLIMO_DELIVER__(name, payload);";
 
 struct ShellWindow {
   std::string label;
@@ -47,8 +47,7 @@ WebKitWebContext* shared_context() {
     // The pages are local and small: no memory cache worth keeping beyond the document itself.
     webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_set_spell_checking_enabled(ctx, FALSE);
-    webkit_web_context_register_uri_scheme(ctx, std::string(config::page_scheme).c_str(), serve_page, nullptr,
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(ctx, std::string(config::page_scheme).c_str(), serve_page, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(config::page_scheme).c_str());
     return ctx;
@@ -217,21 +216,22 @@ void run_on_main(std::function<void()> fn) {
 WebKitWebView* create_page_view(std::string_view label, std::string_view page, bool transparent) {
   // One content manager per view, so a message tells which window sent it.
   GObjectPtr<WebKitUserContentManager> content(adopt, webkit_user_content_manager_new());
-  const UserScriptPtr script(adopt, webkit_user_script_new(page_api, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                                           nullptr));
+  const UserScriptPtr script(adopt,
+                             webkit_user_script_new(page_api, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(content.get(), script.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "orlimo", nullptr);
-  g_signal_connect_data(content.get(), "script-message-with-reply-received::orlimo", G_CALLBACK(on_message),
-                        new BridgeData{std::string(label)},
-                        [](gpointer data, GClosure*) { delete static_cast<BridgeData*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      content.get(), "script-message-with-reply-received::orlimo", G_CALLBACK(on_message),
+      new BridgeData{std::string(label)}, [](gpointer data, GClosure*) { delete static_cast<BridgeData*>(data); },
+      GConnectFlags{});
 
   // Every view after the first is related to it, so all three share one web process.
   WebKitWebView* first = windows().empty() ? nullptr : windows().front().view;
   auto* object = first ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, "settings", shared_settings(),
-                                         "user-content-manager", content.get(), nullptr)
-                          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_context(), "settings",
-                                         shared_settings(), "user-content-manager", content.get(), nullptr);
+                                      "user-content-manager", content.get(), nullptr)
+                       : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_context(), "settings",
+                                      shared_settings(), "user-content-manager", content.get(), nullptr);
   auto* view = WEBKIT_WEB_VIEW(object);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   if (transparent) {

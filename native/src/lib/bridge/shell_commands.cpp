@@ -33,8 +33,8 @@ std::optional<std::string> write_clipboard(const std::string& text) {
   const RefPtr<GtkTargetList, gtk_target_list_ref, gtk_target_list_unref> list(adopt, gtk_target_list_new(nullptr, 0));
   gtk_target_list_add_text_targets(list.get(), 0);
   int count = 0;
-  const std::unique_ptr<GtkTargetEntry[], TargetTableFree> targets(
-      gtk_target_table_new_from_list(list.get(), &count), TargetTableFree{count});
+  const std::unique_ptr<GtkTargetEntry[], TargetTableFree> targets(gtk_target_table_new_from_list(list.get(), &count),
+                                                                   TargetTableFree{count});
   auto* owned = new std::string(text);
   const gboolean ok = gtk_clipboard_set_with_data(
       clipboard, targets.get(), count,

@@ -14,8 +14,6 @@ std::int32_t round_to_i32(double v) {
   return static_cast<std::int32_t>(std::clamp(r, lo, hi));
 }
 
-bool rect_contains(const Rect& r, double x, double y) {
-  return r.x <= x && x < r.x + r.w && r.y <= y && y < r.y + r.h;
-}
+bool rect_contains(const Rect& r, double x, double y) { return r.x <= x && x < r.x + r.w && r.y <= y && y < r.y + r.h; }
 
 }  // namespace orlimo

@@ -5,8 +5,7 @@ namespace orlimo {
 namespace {
 
 bool name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-         c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
 }
 
 }  // namespace
@@ -33,8 +32,8 @@ std::string_view mime_type(std::string_view name) {
     std::string_view mime;
   };
   static constexpr Type types[] = {
-      {".html", "text/html"}, {".js", "text/javascript"},    {".mjs", "text/javascript"}, {".css", "text/css"},
-      {".json", "application/json"}, {".svg", "image/svg+xml"}, {".png", "image/png"},  {".woff2", "font/woff2"},
+      {".html", "text/html"},        {".js", "text/javascript"}, {".mjs", "text/javascript"}, {".css", "text/css"},
+      {".json", "application/json"}, {".svg", "image/svg+xml"},  {".png", "image/png"},       {".woff2", "font/woff2"},
   };
   for (const auto& t : types)
     if (name.ends_with(t.ext)) return t.mime;

@@ -13,10 +13,10 @@ constexpr Rect kFallbackWorkArea{0, 0, 1440, 900};
 
 // Distances between the window's edge and the visible pill or card; together with the transparent
 // padding the card page puts around its content they give the visible gaps to the anchor.
-constexpr double kPillOverlapX = 4;   // pill window overlaps the anchor's right end
-constexpr double kPillAboveGap = 4;   // pill above: window bottom reaches 4 px below the anchor top
-constexpr double kPillBelowGap = 2;   // pill below: window top 2 px above the anchor bottom
-constexpr double kCardPadLeft = 14;   // card page's left padding: visible card lines up with the anchor
+constexpr double kPillOverlapX = 4;  // pill window overlaps the anchor's right end
+constexpr double kPillAboveGap = 4;  // pill above: window bottom reaches 4 px below the anchor top
+constexpr double kPillBelowGap = 2;  // pill below: window top 2 px above the anchor bottom
+constexpr double kCardPadLeft = 14;  // card page's left padding: visible card lines up with the anchor
 constexpr double kCardBelowGap = 2;
 constexpr double kCardAboveRoom = 2;  // room needed above the anchor for the card to flip up
 constexpr double kCardAboveGap = 6;
@@ -45,8 +45,7 @@ void from_json(const nlohmann::json& j, Anchor& a) {
   a.h = j.at("h").get<double>();
   a.physical = false;
   if (auto it = j.find("physical"); it != j.end()) {
-    if (!it->is_boolean())
-      throw nlohmann::json::type_error::create(302, "anchor.physical must be a boolean", &j);
+    if (!it->is_boolean()) throw nlohmann::json::type_error::create(302, "anchor.physical must be a boolean", &j);
     a.physical = it->get<bool>();
   }
 }
@@ -85,8 +84,8 @@ WorkArea choose_work_area(const std::vector<Monitor>& monitors, std::optional<st
   return {{wa.x / s, wa.y / s, wa.w / s, wa.h / s}, s};
 }
 
-Point card_position(const std::vector<Monitor>& monitors, std::optional<std::size_t> primary, double w,
-                    double h, const Anchor& anchor, bool pill) {
+Point card_position(const std::vector<Monitor>& monitors, std::optional<std::size_t> primary, double w, double h,
+                    const Anchor& anchor, bool pill) {
   const WorkArea chosen = choose_work_area(monitors, primary, anchor);
   const Rect& wa = chosen.area;
   const double s = anchor.physical ? chosen.scale : 1;

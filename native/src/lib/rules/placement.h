@@ -48,8 +48,8 @@ WorkArea choose_work_area(const std::vector<Monitor>& monitors, std::optional<st
 
 // The card window's top-left corner, in logical pixels, for content of w x h logical pixels shown as the
 // pill or as the full card next to `anchor`.
-Point card_position(const std::vector<Monitor>& monitors, std::optional<std::size_t> primary, double w,
-                    double h, const Anchor& anchor, bool pill);
+Point card_position(const std::vector<Monitor>& monitors, std::optional<std::size_t> primary, double w, double h,
+                    const Anchor& anchor, bool pill);
 
 // Height of the anchor box built from a pointer: one line of text whose end the pointer is on.
 inline constexpr double kAnchorHeight = 18;

@@ -13,8 +13,7 @@ std::string dump(const ordered_json& j) { return j.dump(-1, ' ', false, json::er
 
 }  // namespace
 
-std::string trace_command_line(double t_ms, std::string_view window, const json& name, const json& args,
-                               bool ok) {
+std::string trace_command_line(double t_ms, std::string_view window, const json& name, const json& args, bool ok) {
   ordered_json j;
   j["t"] = static_cast<std::int64_t>(t_ms);
   j["kind"] = "command";
@@ -25,8 +24,7 @@ std::string trace_command_line(double t_ms, std::string_view window, const json&
   return dump(j);
 }
 
-std::string trace_event_line(double t_ms, std::string_view target, std::string_view name,
-                             const ordered_json& payload) {
+std::string trace_event_line(double t_ms, std::string_view target, std::string_view name, const ordered_json& payload) {
   ordered_json j;
   j["t"] = static_cast<std::int64_t>(t_ms);
   j["kind"] = "event";

@@ -17,8 +17,7 @@ void append_log(const fs::path& dir, std::string_view line) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   const fs::path log = dir / config::log_file;
-  if (auto size = fs::file_size(log, ec); !ec && needs_rotation(size))
-    fs::rename(log, dir / config::old_log_file, ec);
+  if (auto size = fs::file_size(log, ec); !ec && needs_rotation(size)) fs::rename(log, dir / config::old_log_file, ec);
 
   int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
@@ -33,8 +32,7 @@ void write_start_line() {
   auto dir = data_dir();
   if (!dir) return;
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  append_log(*dir / config::log_dir,
-             log_line(std::chrono::duration_cast<std::chrono::seconds>(now).count(), message));
+  append_log(*dir / config::log_dir, log_line(std::chrono::duration_cast<std::chrono::seconds>(now).count(), message));
 }
 
 }  // namespace orlimo

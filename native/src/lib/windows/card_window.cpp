@@ -38,9 +38,8 @@ std::vector<Monitor> read_monitors(GdkDisplay* display, std::optional<std::size_
     gdk_monitor_get_geometry(m, &g);
     gdk_monitor_get_workarea(m, &wa);
     if (m == primary_monitor) primary = monitors.size();
-    monitors.push_back({{g.x * s, g.y * s, g.width * s, g.height * s},
-                        {wa.x * s, wa.y * s, wa.width * s, wa.height * s},
-                        s});
+    monitors.push_back(
+        {{g.x * s, g.y * s, g.width * s, g.height * s}, {wa.x * s, wa.y * s, wa.width * s, wa.height * s}, s});
   }
   return monitors;
 }

@@ -43,9 +43,9 @@ std::optional<SelectionConnection> open_selection_connection() {
   c.window = xcb_generate_id(conn.get());
   const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
   // Every request goes out before any reply is awaited: one round trip for the whole set-up.
-  const xcb_void_cookie_t created = xcb_create_window_checked(
-      conn.get(), XCB_COPY_FROM_PARENT, c.window, c.root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+  const xcb_void_cookie_t created =
+      xcb_create_window_checked(conn.get(), XCB_COPY_FROM_PARENT, c.window, c.root, 0, 0, 1, 1, 0,
+                                XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
 #define ORLIMO_ATOM_REQUEST(field, name) \
   const auto field##_cookie = xcb_intern_atom(conn.get(), 0, std::strlen(name), name);
   ORLIMO_X_ATOMS(ORLIMO_ATOM_REQUEST)
@@ -53,10 +53,10 @@ std::optional<SelectionConnection> open_selection_connection() {
 
   bool ok = true;
   if (XcbPtr<xcb_generic_error_t> err{xcb_request_check(conn.get(), created)}) ok = false;
-#define ORLIMO_ATOM_REPLY(field, name)                                                         \
+#define ORLIMO_ATOM_REPLY(field, name)                                                               \
   if (XcbPtr<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(conn.get(), field##_cookie, nullptr)}) \
-    c.field = r->atom;                                                                          \
-  else                                                                                          \
+    c.field = r->atom;                                                                               \
+  else                                                                                               \
     ok = false;
   ORLIMO_X_ATOMS(ORLIMO_ATOM_REPLY)
 #undef ORLIMO_ATOM_REPLY
@@ -90,8 +90,8 @@ std::optional<std::string> read_primary(SelectionConnection& c) {
   }
   if (!answered) return std::nullopt;
 
-  const auto cookie = xcb_get_property(conn, 1, c.window, c.property_atom, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                       kPropertyLongs);
+  const auto cookie =
+      xcb_get_property(conn, 1, c.window, c.property_atom, XCB_GET_PROPERTY_TYPE_ANY, 0, kPropertyLongs);
   XcbPtr<xcb_get_property_reply_t> reply{xcb_get_property_reply(conn, cookie, nullptr)};
   if (!reply) return std::nullopt;
   // An incremental transfer would only be needed for texts far over 300 characters; its marker value

@@ -6,8 +6,8 @@
 
 #include <xcb/xcb.h>
 
-#include "platform/linux/x_atoms.h"
 #include "lib/handles/xcb.h"
+#include "platform/linux/x_atoms.h"
 
 namespace orlimo {
 

@@ -50,16 +50,15 @@ std::optional<Extensions> check_extensions(xcb_connection_t* conn) {
   const auto fixes_cookie = xcb_xfixes_query_version(conn, 5, 0);
   const auto input_cookie = xcb_input_xi_query_version(conn, 2, 2);
   XcbPtr<xcb_xfixes_query_version_reply_t> fixes{xcb_xfixes_query_version_reply(conn, fixes_cookie, nullptr)};
-  XcbPtr<xcb_input_xi_query_version_reply_t> input{
-      xcb_input_xi_query_version_reply(conn, input_cookie, nullptr)};
+  XcbPtr<xcb_input_xi_query_version_reply_t> input{xcb_input_xi_query_version_reply(conn, input_cookie, nullptr)};
   if (!fixes || !input) return std::nullopt;
   return Extensions{xfixes->first_event, xinput->major_opcode};
 }
 
 bool subscribe(const SelectionConnection& c) {
   xcb_connection_t* conn = c.connection.get();
-  const auto owner = xcb_xfixes_select_selection_input_checked(
-      conn, c.window, XCB_ATOM_PRIMARY, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+  const auto owner = xcb_xfixes_select_selection_input_checked(conn, c.window, XCB_ATOM_PRIMARY,
+                                                               XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
   // Master devices only: selecting every device as well would deliver each button twice, once from the
   // physical device and once from its master.
   struct {

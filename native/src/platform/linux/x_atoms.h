@@ -3,7 +3,7 @@
 #pragma once
 
 // X(field, "atom name")
-#define ORLIMO_X_ATOMS(X)            \
-  X(utf8_atom, "UTF8_STRING")        \
-  X(property_atom, "ORLIMO_SEL")     \
+#define ORLIMO_X_ATOMS(X)        \
+  X(utf8_atom, "UTF8_STRING")    \
+  X(property_atom, "ORLIMO_SEL") \
   X(incr_atom, "INCR")
