@@ -1,9 +1,15 @@
-# Orlimo: make run · make test · make build · make bench
+# Orlimo: make run · make test · make build · make bench · make install · make deb
 SHELL := /bin/bash
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+DESTDIR ?=
+APP_ID := com.fenwyck.Orlimo
+ICON_SIZES := 16 24 32 48 64 128 256
+ICON_PNGS := $(foreach s,$(ICON_SIZES),build/icons/$(s)x$(s)/$(APP_ID).png)
 
-.PHONY: all deps pages native build run test test-engine test-views test-native test-e2e bench clean
+.PHONY: all deps pages native icons build run test test-engine test-views test-native test-e2e test-package \
+	bench install uninstall deb clean
 
 all: build
 
@@ -17,7 +23,14 @@ native: pages
 	cmake -S native -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -Wno-dev >/dev/null
 	cmake --build build -j$(JOBS)
 
-build: native
+# The desktop icon at each size the icon theme asks for, rendered from the one SVG source.
+icons: $(ICON_PNGS)
+
+build/icons/%/$(APP_ID).png: icons/orlimo.svg | deps
+	@mkdir -p $(@D)
+	rsvg-convert --width $(firstword $(subst x, ,$*)) --height $(lastword $(subst x, ,$*)) -o $@ $<
+
+build: native icons
 
 run: build
 	./build/orlimo
@@ -38,8 +51,24 @@ test-native:
 test-e2e:
 	node --test --test-concurrency=1 tests/e2e/
 
+# Builds the package, then checks it from a temporary root (it is never installed on this machine).
+test-package: deb
+	node --test --test-concurrency=1 tests/package/
+
 bench: build
 	@bash tools/run-benches.sh
+
+install: build
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" bash tools/install.sh install
+
+uninstall:
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" bash tools/install.sh uninstall
+
+# build/orlimo_<version>_<arch>.deb through debhelper; debian/rules runs `make build` itself. Run directly
+# rather than through dpkg-buildpackage, which puts the package and its .changes beside the checkout.
+deb: deps
+	debian/rules clean
+	DEB_DESTDIR=build debian/rules binary
 
 clean:
 	rm -rf build web
