@@ -8,7 +8,7 @@ APP_ID := com.fenwyck.Orlimo
 ICON_SIZES := 16 24 32 48 64 128 256
 ICON_PNGS := $(foreach s,$(ICON_SIZES),build/icons/$(s)x$(s)/$(APP_ID).png)
 
-.PHONY: all deps pages native icons build run test test-engine test-views test-native test-e2e test-package \
+.PHONY: all deps pages native icons man build run test test-engine test-views test-native test-e2e test-package \
 	bench install uninstall deb clean
 
 all: build
@@ -30,7 +30,14 @@ build/icons/%/$(APP_ID).png: icons/orlimo.svg | deps
 	@mkdir -p $(@D)
 	rsvg-convert --width $(firstword $(subst x, ,$*)) --height $(lastword $(subst x, ,$*)) -o $@ $<
 
-build: native icons
+# Compressed without a time stamp, so two builds give the same file.
+man: build/man/orlimo.1.gz
+
+build/man/orlimo.1.gz: data/orlimo.1
+	@mkdir -p $(@D)
+	gzip -9nc $< >$@
+
+build: native icons man
 
 run: build
 	./build/orlimo
@@ -58,7 +65,8 @@ test-package: deb
 bench: build
 	@bash tools/run-benches.sh
 
-install: build
+# No build step here: `sudo make install` after `make build` leaves no root-owned files in the checkout.
+install:
 	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" bash tools/install.sh install
 
 uninstall:

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs or uninstalls the built program and its desktop files:
+# Installs or uninstalls what `make build` made, with the desktop files:
 #   tools/install.sh install|uninstall
 # PREFIX (default /usr/local) and DESTDIR (default empty: the live system) are read from the environment.
 # The file list is written once below, so uninstall removes exactly what install puts in place.
@@ -42,9 +42,6 @@ refresh_caches() {
 }
 
 do_install() {
-  # The man page ships compressed, without a time stamp so that two builds give the same file.
-  mkdir -p build/man
-  gzip -9nc data/orlimo.1 >build/man/orlimo.1.gz
   local mode src dst missing=0
   while read -r mode src dst; do
     if [ ! -f "$src" ]; then
