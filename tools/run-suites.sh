@@ -3,7 +3,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 failed=()
-for suite in tools engine views native e2e; do
+for suite in tools engine views native e2e package; do
   echo "=== $suite tests"
   if make --no-print-directory "test-$suite"; then
     echo "=== $suite: passed"
