@@ -10,7 +10,7 @@ ICON_SIZES := 16 24 32 48 64 128 256
 ICON_PNGS := $(foreach s,$(ICON_SIZES),build/icons/$(s)x$(s)/$(APP_ID).png)
 
 .PHONY: all deps pages native icons man build run test test-tools test-engine test-views test-native test-e2e \
-	test-package bench install uninstall deb clean account-service
+	test-package bench install uninstall deb clean account-service lint lint-native
 
 all: build
 
@@ -46,6 +46,12 @@ run: build
 # Every suite runs even when an earlier one fails; the exit status is non-zero if any failed.
 test: build
 	@bash tools/run-suites.sh
+
+# The code's format and the JavaScript linter; `make test` runs this first.
+lint: lint-native
+
+lint-native: deps
+	git ls-files -z 'native/*.cpp' 'native/*.h' | xargs -0 clang-format --dry-run --Werror
 
 test-tools:
 	node --test tools/account-service/

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PKGS=(
   # build
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config clang-format
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libx11-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xinput-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libgtest-dev
