@@ -1,6 +1,7 @@
 // The timestamp engine's entry: decides which instants a piece of selected text stands for.
-// Recognisers are tried in the order of FORMATS on the whole text; longer text is searched with EXTRACT.
-import { canonicalZone, localZone, wallTime } from './zones.js';
+// Recognisers are tried in the order of FORMATS on the whole text, then LOCALE_FORMATS; longer text is
+// searched with EXTRACT, and where that finds nothing, with the log-line finders of logs.js.
+import { canonicalZone, localZone } from './zones.js';
 import { normalize, fromChinese } from './normalize.js';
 import { fmtJapanese, fmtKorean, fromChineseExtras } from './cjk.js';
 import { LOG_FINDERS } from './logs.js';
@@ -337,7 +338,7 @@ export const FORMATS = [
   fmtRfc2822Comments,
 ];
 
-/** Chinese numerals and a bracketed 北京时间 rewritten, then read like any Chinese date. */
+/** Chinese numerals and the zone forms fromChinese leaves alone, rewritten, then read like any Chinese date. */
 export function fmtChineseExtras(s, opts) {
   const t = fromChineseExtras(s);
   if (t === s) return null;
@@ -395,7 +396,8 @@ function readSpot(s, spot, opts) {
     unsure = z.unsure;
   }
   const found = s.slice(spot.at, end).trim();
-  const r = spot.result ?? (spot.fmt === undefined ? parseWhole(found, opts) : SPOT_READERS[spot.fmt](found, opts));
+  const reader = spot.fmt === undefined ? parseWhole : SPOT_READERS[spot.fmt];
+  const r = spot.result !== undefined ? spot.result : reader(found, opts);
   if (r === null || !r.candidates[r.primary].confident) return null;
   if (spot.dates && r.candidates[r.primary].zone === null) return null;
   return { r, found, at: spot.at, end, unsure };
