@@ -1,7 +1,7 @@
 // Timestamps in the log lines and documents people select, found anywhere in the text. Each finder is
 // a global pattern and a reader of its match: the reader names the spot (`at`, `text`), and either
 // reads it itself (`result`, for formats no whole-text recogniser knows) or names the recogniser that
-// reads it (`fmt`: one name of FORMATS, or none for every whole-text recogniser), with `zone` set when
+// reads it (`fmt`: "ymd", "dayFirst" or "monthFirst", or none for every whole-text recogniser), with `zone` set when
 // a zone written after it is to be read too and `dates` when only a calendar reading counts (a quoted
 // number is a number, not a date). A hostile text holds a hundred spots, so each is read by the one
 // recogniser that knows it rather than by all of them.

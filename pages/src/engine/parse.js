@@ -79,6 +79,7 @@ const RFC2822_START = /^[a-z]{3},/i;
 const JS_DATE_START = /^[a-z]{3} [a-z]{3} \d{2} \d{4} /i;
 const CHINESE_DATE_MARK = /[年月日时点分秒]/;
 const CHINESE_DAY_MARK = /[年月日]/;
+const HAN = /[\u3007\u4e00-\u9fff]/; // 〇 and the unified ideographs
 const JAVA_ZONE = /^gmt[+\-]\d{2}:\d{2}$/i;
 const JSCRIPT_ZONE = /^utc[+\-]\d{4}$/i;
 const GIT_ZONE = /^\s*[+\-]\d{4}\s*$/;
@@ -340,6 +341,7 @@ export const FORMATS = [
 
 /** Chinese numerals and the zone forms fromChinese leaves alone, rewritten, then read like any Chinese date. */
 export function fmtChineseExtras(s, opts) {
+  if (!HAN.test(s)) return null;
   const t = fromChineseExtras(s);
   if (t === s) return null;
   const r = readFormats(t, opts);
