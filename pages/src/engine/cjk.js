@@ -111,9 +111,11 @@ const BEIJING_WRAPPED = /[(（【[]\s*北京时间\s*[)）】\]]/g;
 const BEIJING_FIRST = /^北京时间\s*(.+)$/;
 // zh-CN's long and full forms write the zone between the date and the time; zh-TW brackets its offset.
 const CN_ZONE_NAME = /中国标准时间/g;
-const CN_ZONE_BRACKETED = /\[((?:GMT|UTC)[+\-−]\d{1,2}(?::?\d{2})?)\]/g;
-const CN_ZONE_BEFORE_TIME =
-  /^(\d{4}\s*年\s*\d{1,2}\s*月\s*\d{1,2}\s*日(?:\s*星期[一二三四五六日天])?)\s*((?:GMT|UTC)[+\-−]\d{1,2}(?::?\d{2})?|北京时间)\s*(.+)$/;
+const GMT_OFFSET = '(?:GMT|UTC)[+\\-−]\\d{1,2}(?::?\\d{2})?';
+const CN_ZONE_BRACKETED = new RegExp(`\\[(${GMT_OFFSET})\\]`, 'g');
+const CN_ZONE_BEFORE_TIME = new RegExp(
+  `^(\\d{4}\\s*年\\s*\\d{1,2}\\s*月\\s*\\d{1,2}\\s*日(?:\\s*星期[一二三四五六日天])?)\\s*(${GMT_OFFSET}|北京时间)\\s*(.+)$`,
+);
 
 /**
  * Chinese text rewritten where fromChinese leaves it unread: Chinese numerals as digits, and the zone

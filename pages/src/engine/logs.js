@@ -1,10 +1,10 @@
 // Timestamps in the log lines and documents people select, found anywhere in the text. Each finder is
 // a global pattern and a reader of its match: the reader names the spot (`at`, `text`), and either
 // reads it itself (`result`, for formats no whole-text recogniser knows) or names the recogniser that
-// reads it (`fmt`: "ymd", "dayFirst" or "monthFirst", or none for every whole-text recogniser), with `zone` set when
-// a zone written after it is to be read too and `dates` when only a calendar reading counts (a quoted
-// number is a number, not a date). A hostile text holds a hundred spots, so each is read by the one
-// recogniser that knows it rather than by all of them.
+// reads it (`fmt`: "ymd", "dayFirst" or "monthFirst"; none for every whole-text recogniser), with
+// `zone` set when a zone written after it is to be read too and `dates` when only a calendar reading
+// counts (a quoted number is a number, not a date). A hostile text holds a hundred spots, so each is
+// read by the one recogniser that knows it rather than by all of them.
 import { MON, WD, monthNum, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
 
 const src = (parts) => parts.map((p) => (p instanceof RegExp ? p.source : p)).join('');
@@ -73,7 +73,8 @@ export const LOG_FINDERS = [
   {
     // Redis: "12:M 01 Jun 2023 09:15:00.123 * …", and before version 3 "[12] 01 Jun 09:15:00.123 * …".
     re: new RegExp(
-      `(?<!\\w)(?:\\d+:[XCSM]|\\[\\d+\\]) (\\d{1,2}) (${MON3}) (?:(\\d{4}) )?(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{3}))?(?= [.\\-*#] |$)`,
+      `(?<!\\w)(?:\\d+:[XCSM]|\\[\\d+\\]) (\\d{1,2}) (${MON3}) (?:(\\d{4}) )?` +
+        '(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{3}))?(?= [.\\-*#] |$)',
       'gi',
     ),
     read: (m, s, opts) => {

@@ -91,6 +91,10 @@ const POSITIVES = [
   ['Chinese notices, 北京时间 in front', '北京时间2023年6月1日 09:15', { iso: '2023-06-01T01:15:00.000Z', zone: SHANGHAI }],
   ['ECMA-402 zh-CN, dateStyle and timeStyle full', '2023年6月1日星期四 中国标准时间 08:15:00',
     { iso: '2023-06-01T00:15:00.000Z', zone: SHANGHAI }],
+  ['ECMA-402 zh-CN, dateStyle and timeStyle long', '2023年6月1日 GMT+8 08:15:00',
+    { iso: '2023-06-01T00:15:00.000Z', label: 'Chinese date', zone: fixed(28800, 'GMT+8') }],
+  ['ECMA-402 zh-TW, dateStyle full, timeStyle long', '2023年6月1日 星期四 上午8:15:00 [GMT+8]',
+    { iso: '2023-06-01T00:15:00.000Z', label: 'Chinese date' }],
   ['RFC 9562 Appendix A.5, UUIDv6', '1EC9414C-232A-6B00-B3C8-9F6BDECED846',
     { iso: '2022-02-22T19:22:22.000Z', label: 'UUID v6' }],
   ['PostgreSQL log_line_prefix %m', '2023-06-01 09:15:00.123 CEST [1234] LOG:  database system is ready',
@@ -146,6 +150,8 @@ const NEGATIVES = [
   ['JSON with month and weekday words', '{"name": "March", "day": "Sun"}'],
   ['Chinese month and day without a year', '六月一日'],
   ['Chinese "ten years"', '十年'],
+  ['Japanese time without a date', '午前9時15分'],
+  ['Korean month and day without a year', '6. 1. 오전 9:15'],
 ];
 
 test('formats people select read as their references say, and texts that are no time never pop up', () => {
