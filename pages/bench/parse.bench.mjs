@@ -110,12 +110,13 @@ const slowest = [...everyday].sort((a, b) => b.us - a.us).slice(0, 3);
 for (const x of slowest) console.log(`  slow: ${fmt(x.us)}  ${JSON.stringify(x.s.length > 50 ? `${x.s.slice(0, 24)}…(${x.s.length})` : x.s)}`);
 
 const hostile = [...adversarial(2000), ...adversarial(160)].map(([name, s]) => {
-  // Each input alone, the median of several single calls, so one collection pause does not count.
-  const runs = Array.from({ length: 11 }, () => perCall(s, 1));
-  return { name, s, us: median(runs) };
+  // Each input alone, the median of several single calls, so one collection pause does not count;
+  // the fastest run is kept too, since on a loaded machine pauses can outnumber quiet runs.
+  const runs = Array.from({ length: 21 }, () => perCall(s, 1));
+  return { name, s, us: median(runs), fastest: Math.min(...runs) };
 });
 hostile.sort((a, b) => b.us - a.us);
 console.log(`parse, hostile inputs (${hostile.length}, up to ${Math.max(...hostile.map((x) => x.s.length))} units)`);
-console.log(`  worst ${fmt(hostile[0].us)} (${hostile[0].name}) (goal ≤ 2 ms)`);
+console.log(`  worst ${fmt(hostile[0].us)} (${hostile[0].name}) (goal ≤ 2 ms); its fastest run ${fmt(hostile[0].fastest)}`);
 console.log(`  worst text: ${JSON.stringify(hostile[0].s.slice(0, 60))}…`);
 for (const x of hostile.slice(0, 6)) console.log(`  ${fmt(x.us).padStart(10)}  ${x.name}`);
