@@ -1,83 +1,13 @@
-// Zone arithmetic: wall-clock fields and offsets of instants, wall times read back into instants,
-// canonical zone names, short names and offset labels, and the ranked zone search of the picker.
+// Conversion between instants and wall-clock time in a zone: offsets, wall-clock fields, wall times
+// read back into instants, canonical zone names, short names and offset labels.
 //
 // Offsets, the zone list and canonical names come from the IANA database compiled into
 // gen/zones-data.js at build time, not from Intl: the webview's ICU carries 2022 rules and names.
 // Intl only supplies the English short names that CLDR alone knows ("EST", "GMT").
 import { ALPHA, EPOCH_BASE, ZONES, ZONE_TABLE, TABLES, LINKS } from './gen/zones-data.js';
-import { daysFromCivil, parseRule, ruleOffset } from './zones-rule.js';
-
-export const WEEKDAY = { Sun: 0, Mon: 1, Tue: 2, Wed: 3, Thu: 4, Fri: 5, Sat: 6 };
-
-/** Extra search words per zone. */
-export const ALIASES = {
-  'Asia/Shanghai': 'beijing china prc cst shenzhen guangzhou hangzhou chengdu 北京 上海 中国 深圳 广州 杭州 成都 北京时间',
-  'Asia/Hong_Kong': 'hk hkt 香港',
-  'Asia/Taipei': 'taiwan 台北 台湾',
-  'Asia/Tokyo': 'japan jst osaka 东京 日本',
-  'Asia/Seoul': 'korea kst 首尔 韩国',
-  'Asia/Singapore': 'sg sgt 新加坡',
-  'Asia/Kolkata': 'india ist mumbai delhi bangalore bengaluru 印度',
-  'Asia/Dubai': 'uae 迪拜',
-  'Europe/London': 'uk britain england bst 伦敦 英国',
-  'Europe/Paris': 'france cet cest 巴黎 法国',
-  'Europe/Berlin': 'germany cet cest 柏林 德国',
-  'Europe/Moscow': 'russia msk 莫斯科',
-  'America/New_York': 'nyc eastern us east boston washington 纽约 美东',
-  'America/Chicago': 'central us 芝加哥',
-  'America/Denver': 'mountain us',
-  'America/Los_Angeles': 'la sf san francisco seattle california pacific silicon valley 洛杉矶 旧金山 美西',
-  'America/Toronto': 'canada 多伦多',
-  'America/Sao_Paulo': 'brazil 圣保罗',
-  'Australia/Sydney': 'australia aest aedt 悉尼',
-  UTC: 'gmt zulu z coordinated universal',
-};
-
-/** The answer to an empty search, in this order; these zones also rank a little higher. */
-export const POPULAR = [
-  'UTC', 'Asia/Shanghai', 'Asia/Tokyo', 'Asia/Singapore', 'Asia/Kolkata', 'Europe/London',
-  'Europe/Berlin', 'America/New_York', 'America/Chicago', 'America/Los_Angeles', 'Australia/Sydney',
-];
-
-const SEC_PER_DAY = 86400;
-const MS_PER_SEC = 1000;
-const MONTH_DAYS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
-
-// ---------------------------------------------------------------------------------------------
-// Calendar arithmetic (proleptic Gregorian, astronomical years)
-
-/** Epoch milliseconds of calendar fields read as UTC. */
-export function utcMs(year, month, day, hour = 0, minute = 0, second = 0, ms = 0) {
-  return (daysFromCivil(year, month, day) * SEC_PER_DAY + hour * 3600 + minute * 60 + second) * MS_PER_SEC + ms;
-}
-
-const isLeap = (y) => (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
-
-export function daysInMonth(year, month) {
-  return month === 2 && isLeap(year) ? 29 : MONTH_DAYS[month - 1];
-}
-
-// Calendar fields of a count of seconds since the epoch (Howard Hinnant's civil_from_days).
-function fieldsOf(sec) {
-  const days = Math.floor(sec / SEC_PER_DAY);
-  const rest = sec - days * SEC_PER_DAY;
-  const z = days + 719468;
-  const era = Math.floor(z / 146097);
-  const doe = z - era * 146097;
-  const yoe = Math.floor((doe - Math.floor(doe / 1460) + Math.floor(doe / 36524) - Math.floor(doe / 146096)) / 365);
-  const doy = doe - (365 * yoe + Math.floor(yoe / 4) - Math.floor(yoe / 100));
-  const mp = Math.floor((5 * doy + 2) / 153);
-  const month = mp < 10 ? mp + 3 : mp - 9;
-  return {
-    year: yoe + era * 400 + (month <= 2 ? 1 : 0),
-    month,
-    day: doy - Math.floor((153 * mp + 2) / 5) + 1,
-    hour: Math.floor(rest / 3600),
-    minute: Math.floor((rest % 3600) / 60),
-    second: rest % 60,
-    weekday: (((days + 4) % 7) + 7) % 7, // 1970-01-01 was a Thursday
-  };
-}
+import { fieldsOfSeconds, utcMs } from './calendar.js';
+import { MS_PER_SEC, SEC_PER_DAY, SEC_PER_HOUR, SEC_PER_MIN } from './units.js';
+import { parseRule, ruleOffset } from './zones-rule.js';
 
 // ---------------------------------------------------------------------------------------------
 // Zone data
@@ -194,7 +124,7 @@ export function offsetSeconds(ms, zone) {
 /** Wall-clock fields of the second that contains `ms`, in `zone`. */
 export function wallTime(ms, zone) {
   const sec = Math.floor(ms / MS_PER_SEC);
-  return fieldsOf(sec + offsetSeconds(ms, zone));
+  return fieldsOfSeconds(sec + offsetSeconds(ms, zone));
 }
 
 /**
@@ -255,16 +185,16 @@ export function formatOffset(sec, { colon = true, z = false } = {}) {
   const a = Math.abs(sec);
   const two = (n) => String(n).padStart(2, '0');
   const sep = colon ? ':' : '';
-  const s = a % 60;
-  return `${sec < 0 ? '-' : '+'}${two(Math.floor(a / 3600))}${sep}${two(Math.floor((a % 3600) / 60))}${s ? sep + two(s) : ''}`;
+  const s = a % SEC_PER_MIN;
+  return `${sec < 0 ? '-' : '+'}${two(Math.floor(a / SEC_PER_HOUR))}${sep}${two(Math.floor((a % SEC_PER_HOUR) / SEC_PER_MIN))}${s ? sep + two(s) : ''}`;
 }
 
 /** "UTC", "UTC+8", "UTC+5:30", "UTC−4:30" (true minus sign); seconds are left out. */
 export function gmtLabel(sec) {
   if (sec === 0) return 'UTC';
   const a = Math.abs(sec);
-  const m = Math.floor((a % 3600) / 60);
-  return `UTC${sec < 0 ? '\u2212' : '+'}${Math.floor(a / 3600)}${m ? ':' + String(m).padStart(2, '0') : ''}`;
+  const m = Math.floor((a % SEC_PER_HOUR) / SEC_PER_MIN);
+  return `UTC${sec < 0 ? '\u2212' : '+'}${Math.floor(a / SEC_PER_HOUR)}${m ? ':' + String(m).padStart(2, '0') : ''}`;
 }
 
 /** Display name: the last part of the identifier with spaces for low lines; "UTC" for UTC. */
@@ -337,90 +267,4 @@ export function zoneAbbr(ms, zone) {
   } catch {
     return null;
   }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Search
-
-const OFFSET_QUERY = /^(?:utc|gmt)?([+\-\u2212])(\d{1,2})(?::?(\d{2}))?$/;
-
-/** An offset typed into a search ("utc+8", "+0530", "gmt-3:30"), in seconds, or null. */
-export function queryOffset(q) {
-  const m = OFFSET_QUERY.exec(q);
-  if (m) {
-    const sec = Number(m[2]) * 3600 + Number(m[3] ?? 0) * 60;
-    return m[1] === '+' ? sec : -sec || 0;
-  }
-  return q === 'utc' || q === 'gmt' ? 0 : null;
-}
-
-let searchIndex = null;
-
-// Built once: per zone its lower-cased city and identifier, alias words, popularity and its rank in
-// the default collation order (UCA root: punctuation before letters, case ignored at first).
-function buildSearchIndex() {
-  const aliasOf = new Map();
-  for (const [zone, words] of Object.entries(ALIASES)) {
-    const canon = canonicalZone(zone);
-    if (canon !== null) aliasOf.set(canon, words);
-  }
-  const collator = new Intl.Collator('en');
-  const order = [...LISTED].sort(collator.compare);
-  const rank = new Map(order.map((z, i) => [z, i]));
-  const popular = new Set(POPULAR.map(canonicalZone));
-  return LISTED.map((zone) => {
-    const text = aliasOf.get(zone) ?? '';
-    return {
-      zone,
-      city: cityName(zone).toLowerCase(),
-      id: zone.toLowerCase(),
-      aliasText: text,
-      aliasWords: text ? text.split(' ') : [],
-      bonus: popular.has(zone) ? 5 : 0,
-      rank: rank.get(zone),
-    };
-  });
-}
-
-const ABBR_QUERY = /^[a-z]{1,5}$/;
-
-// The picker searches at one instant keystroke after keystroke; the short names at that instant
-// (an Intl call per zone, the costly part of a search) are kept until another instant is asked.
-let abbrAt = NaN;
-const abbrCache = new Map();
-
-function searchAbbr(at, zone) {
-  if (at !== abbrAt) {
-    abbrAt = at;
-    abbrCache.clear();
-  }
-  let name = abbrCache.get(zone);
-  if (name === undefined) {
-    name = zoneAbbr(at, zone)?.toLowerCase() ?? null;
-    abbrCache.set(zone, name);
-  }
-  return name;
-}
-
-/** Zone identifiers matching a search text, best first; offsets and short names judged at `at`. */
-export function searchZones(query, at = Date.now(), limit = 60) {
-  const q = String(query ?? '').trim().toLowerCase();
-  if (!q) return POPULAR.map(canonicalZone).filter((z) => z !== null);
-  searchIndex ??= buildSearchIndex();
-  const off = queryOffset(q.replace(/\s/g, ''));
-  const abbrQuery = ABBR_QUERY.test(q);
-  const hits = [];
-  for (const e of searchIndex) {
-    let score = 0;
-    if (e.city === q) score = 100;
-    else if (e.city.startsWith(q)) score = 80;
-    else if (e.aliasWords.includes(q)) score = 90;
-    else if (e.aliasText.includes(q)) score = 60;
-    else if (e.id.includes(q)) score = 50;
-    if (score === 0 && abbrQuery && searchAbbr(at, e.zone) === q) score = 70;
-    if (score === 0 && off !== null && offsetSeconds(at, e.zone) === off) score = 40;
-    if (score) hits.push({ e, score: score + e.bonus });
-  }
-  hits.sort((a, b) => b.score - a.score || a.e.rank - b.e.rank);
-  return hits.slice(0, limit).map((h) => h.e.zone);
 }
