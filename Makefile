@@ -26,8 +26,9 @@ run: build
 test: build
 	@bash tools/run-suites.sh
 
+# npm test is the one definition of the engine suite (it generates the zone data and fixes TZ).
 test-engine:
-	cd pages && node tools/gen-zones.mjs && TZ=America/New_York node --test test/engine/ test/ui/
+	cd pages && npm test --silent
 
 test-views:
 	cd pages && node --test --test-concurrency=1 test/views/
