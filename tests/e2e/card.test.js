@@ -221,7 +221,7 @@ describe('on a desktop with a compositing manager', () => {
     const again = await app.waitFor(isPlace, { since });
     await shownAt(desk, id, again.args);
     await click(desk, await geometry(desk, id).then((g) => ({ x: g.x + 20, y: g.y + 20 })));
-    win = await shownAt(desk, id, (await app.waitFor((l) => isPlace(l) && !l.args.pill, { since })).args);
+    await shownAt(desk, id, (await app.waitFor((l) => isPlace(l) && !l.args.pill, { since })).args);
     since = app.mark();
     // On the bare desktop: a click in the terminal could join the double-clicks before it.
     await click(desk, { x: SCREEN.w - 100, y: SCREEN.h - 100 });

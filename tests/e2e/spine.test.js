@@ -4,7 +4,6 @@ import { test, describe, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, writeFile, mkdir, readdir } from 'node:fs/promises';
 import path from 'node:path';
-import { tmpdir } from 'node:os';
 import { existsSync } from 'node:fs';
 import { startDesktop, probe, probeOf, commandLine, eventLine, ROOT } from './lib/desktop.js';
 import { calls } from './lib/scenario.js';

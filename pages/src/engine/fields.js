@@ -188,7 +188,7 @@ const TAIL_TOKENS = [
   ],
   [
     // RFC 9557 zone annotation, "[Europe/Paris]" or "[!Europe/Paris]".
-    /^\[!?([a-z][\w+\-]*(?:\/[\w+\-]+)*)\]/i,
+    /^\[!?([a-z][\w+-]*(?:\/[\w+-]+)*)\]/i,
     (m, tail) => {
       const zone = canonicalZone(m[1]);
       if (zone !== null) tail.iana = zone;
@@ -215,7 +215,7 @@ const TAIL_TOKENS = [
     },
   ],
   [
-    /^([a-z]+(?:\/[\w+\-]+)+)/i,
+    /^([a-z]+(?:\/[\w+-]+)+)/i,
     (m, tail) => {
       const zone = canonicalZone(m[1]);
       if (zone === null) return SKIP;

@@ -309,7 +309,7 @@ export class Card {
   async copy(id) {
     const value = this.rowValues[id];
     if (value === undefined) return;
-    let ok = false;
+    let ok;
     try {
       ok = await copyText(value, this.root);
     } catch {

@@ -1,5 +1,7 @@
 // The page bridge in a real browser, against a small stand-in for the shell's page API: it records every
 // command and answers from a table (the real API is exercised by the end-to-end suite).
+// Page state the tests keep on window between page.evaluate calls.
+/* global calls, fail, handlers */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';

@@ -1,4 +1,6 @@
 // The in-page floater and the pill in a real browser, driven with the real mouse and keyboard.
+// Page state the tests keep on window between page.evaluate calls.
+/* global boxOf, changes, fl, selectEl */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';
