@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps pages native build run test test-engine test-views test-native test-e2e bench clean
+.PHONY: all deps pages native build run test test-engine test-views test-native test-e2e lint-js bench clean
 
 all: build
 
@@ -38,6 +38,11 @@ test-native:
 
 test-e2e:
 	node --test --test-concurrency=1 tests/e2e/
+
+# The JavaScript of the pages and of the whole-app tests; rules in eslint.config.js, which also names
+# the generated files it skips.
+lint-js: deps
+	pages/node_modules/.bin/eslint --max-warnings=0 pages/src pages/test pages/tools pages/bench pages/build.mjs tests eslint.config.js
 
 bench: build
 	@bash tools/run-benches.sh
