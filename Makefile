@@ -10,7 +10,7 @@ ICON_SIZES := 16 24 32 48 64 128 256
 ICON_PNGS := $(foreach s,$(ICON_SIZES),build/icons/$(s)x$(s)/$(APP_ID).png)
 
 .PHONY: all deps pages native icons man build run test test-tools test-engine test-views test-native test-e2e \
-	test-package bench install uninstall deb clean account-service lint lint-native
+	test-package bench install uninstall deb clean account-service lint lint-native lint-js
 
 all: build
 
@@ -48,7 +48,7 @@ test: build
 	@bash tools/run-suites.sh
 
 # The code's format and the JavaScript linter; `make test` runs this first.
-lint: lint-native
+lint: lint-native lint-js
 
 lint-native: deps
 	git ls-files -z 'native/*.cpp' 'native/*.h' | xargs -0 clang-format --dry-run --Werror
@@ -56,8 +56,9 @@ lint-native: deps
 test-tools:
 	node --test tools/account-service/
 
+# npm test is the one definition of the engine suite (it generates the zone data and fixes TZ).
 test-engine:
-	cd pages && node tools/gen-zones.mjs && TZ=America/New_York node --test test/engine/ test/ui/
+	cd pages && npm test --silent
 
 test-views:
 	cd pages && node --test --test-concurrency=1 test/views/
@@ -76,6 +77,11 @@ account-service:
 # Builds the package, then checks it from a temporary root (it is never installed on this machine).
 test-package: deb
 	node --test --test-concurrency=1 tests/package/
+
+# The JavaScript of the pages and of the whole-app tests; rules in eslint.config.js, which also names
+# the generated files it skips.
+lint-js: deps
+	pages/node_modules/.bin/eslint --max-warnings=0 pages/src pages/test pages/tools pages/bench pages/build.mjs tests tools eslint.config.js
 
 bench: build
 	@bash tools/run-benches.sh

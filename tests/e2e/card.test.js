@@ -26,20 +26,19 @@ const isPlace = commandLine('place_card', 'card');
 const isResize = commandLine('resize_card', 'card');
 const isHide = commandLine('hide_card', 'card');
 
-/** The placement rule on a screen without panels: where the card window's top-left corner goes. */
-function placed({ x, y, w: aw, h: ah }, w, h, pill) {
-  let X;
-  let Y;
-  if (pill) {
-    X = x + aw - 4;
-    Y = y - h + 4 >= 0 ? y - h + 4 : y + ah - 2;
-  } else {
-    X = x - 14;
-    const below = y + ah + 2;
-    Y = below + h > SCREEN.h && y - h - 2 >= 0 ? y - h + 6 : below;
-  }
-  return { x: Math.min(Math.max(X, 0), SCREEN.w - w), y: Math.min(Math.max(Y, 0), SCREEN.h - h) };
-}
+// Where the card window's top-left corner goes for this fixture. The terminal shows LOG in the same
+// cells every run, so each selection ends at the same pointer position and carries the same 1 x 18
+// anchor above it. The placement rule itself is table-tested by the native unit tests; these are its
+// answers here, with room below every anchor: the card 14 px left of the anchor and 2 px under it,
+// the pill 4 px left of the anchor's right end and 4 px into its top.
+const AT = {
+  pill: { x: 584, y: 37 }, // "1730793600" on the first log line: anchor (587, 73)
+  card: { x: 573, y: 93 }, // the same anchor
+  finished: { x: 456, y: 93 }, // "finished", same line: anchor (470, 73)
+  iso: { x: 780, y: 112 }, // the drag across "2024-11-05T08:00:00Z", second line: anchor (794, 92)
+  local: { x: 195, y: 131 }, // the drag across "2024-11-05 08:00:03", third line: anchor (209, 111)
+  nextRun: { x: 528, y: 131 }, // "1730797200", third line: anchor (542, 111)
+};
 
 /** The visible card or pill inside a window placed at `win`: the page's transparent padding removed. */
 function visible(win, pill) {
@@ -66,18 +65,18 @@ async function launch(desk, settings, opts = {}) {
 const cardWindow = async (desk) => (await desk.waitUntil(() => desk.visibleWindows('^Orlimo$').then((w) => w[0]), 5000, 'the card window'));
 
 /**
- * Waits for the window to stand where place_card/resize_card `args` put it, checks the geometry
- * against the placement rule, and waits until its content is drawn. Returns the window rectangle.
+ * Waits for the window to stand at `at` (one of AT) with the size place_card/resize_card `args` asked
+ * for, and until its content is drawn. Returns the window rectangle.
  */
-async function shownAt(desk, id, args) {
-  const want = { ...placed(args.anchor, args.w, args.h, args.pill), w: args.w, h: args.h };
+async function shownAt(desk, id, args, at) {
+  const want = { ...at, w: args.w, h: args.h };
   const got = await desk.waitUntil(
     async () => {
       const g = await geometry(desk, id);
       return g.mapped && g.x === want.x && g.y === want.y && g.w === want.w && g.h === want.h ? g : null;
     },
     5000,
-    `the card window at ${JSON.stringify(want)}`,
+    `the card window at ${JSON.stringify(want)} for ${JSON.stringify(args)}`,
   ).catch(async (e) => {
     throw new Error(`${e.message}; it is at ${JSON.stringify(await geometry(desk, id))}`);
   });
@@ -155,7 +154,7 @@ describe('on a desktop with a compositing manager', () => {
     const pill = await app.waitFor(isPlace, { since });
     assert.deepEqual(pill.args, { w: 40, h: 40, anchor: sel.payload.anchor, pill: true });
     const id = await cardWindow(desk);
-    await shownAt(desk, id, pill.args);
+    await shownAt(desk, id, pill.args, AT.pill);
     assert.ok(await term.focused(), 'the terminal keeps the keyboard focus');
     await shot('01-pill');
 
@@ -168,7 +167,7 @@ describe('on a desktop with a compositing manager', () => {
     assert.equal(full.args.w, 400, 'the 372 px card and 14 px on each side');
     assert.ok(full.args.h > 300, `the card's height (${full.args.h})`);
     assert.deepEqual(full.args.anchor, sel.payload.anchor);
-    let win = await shownAt(desk, id, full.args);
+    let win = await shownAt(desk, id, full.args, AT.card);
     assert.ok(await term.focused(), 'the terminal keeps the keyboard focus');
     // The shadow under the card, over the grey desktop (128), stays a light shade: repaints blended
     // over earlier frames would have darkened it to a band of 40-50.
@@ -194,7 +193,7 @@ describe('on a desktop with a compositing manager', () => {
     assert.equal(stored.args.value.moreFormats, true);
     const grown = await app.waitFor((l) => isResize(l) && l.args.h > full.args.h, { since });
     assert.deepEqual({ ...grown.args, h: 0 }, { ...full.args, h: 0 });
-    win = await shownAt(desk, id, grown.args);
+    win = await shownAt(desk, id, grown.args, AT.card);
     assert.equal(app.lines(isPlace, since).length, 0, 'growing is no new placing');
     await shot('04-more-formats');
     // "Fewer formats" (now at the bottom of the longer card) shrinks it back.
@@ -202,7 +201,7 @@ describe('on a desktop with a compositing manager', () => {
     since = app.mark();
     await click(desk, { x: card.x + 40, y: card.y + card.h - 26 });
     const shrunk = await app.waitFor((l) => isResize(l) && l.args.h === full.args.h, { since });
-    await shownAt(desk, id, shrunk.args);
+    await shownAt(desk, id, shrunk.args, AT.card);
 
     // 3. Escape hides the card, with one hide_card. The card window never takes the keyboard by itself:
     // the test hands it the focus to press the key. (Escape with nothing shown cannot reach the hidden
@@ -219,9 +218,9 @@ describe('on a desktop with a compositing manager', () => {
     since = app.mark();
     await term.doubleClick('1730793600');
     const again = await app.waitFor(isPlace, { since });
-    await shownAt(desk, id, again.args);
+    await shownAt(desk, id, again.args, AT.pill);
     await click(desk, await geometry(desk, id).then((g) => ({ x: g.x + 20, y: g.y + 20 })));
-    win = await shownAt(desk, id, (await app.waitFor((l) => isPlace(l) && !l.args.pill, { since })).args);
+    await shownAt(desk, id, (await app.waitFor((l) => isPlace(l) && !l.args.pill, { since })).args, AT.card);
     since = app.mark();
     // On the bare desktop: a click in the terminal could join the double-clicks before it.
     await click(desk, { x: SCREEN.w - 100, y: SCREEN.h - 100 });
@@ -234,7 +233,7 @@ describe('on a desktop with a compositing manager', () => {
     // 4. A word that is no time: the press that starts it takes the pill away, the word shows nothing.
     since = app.mark();
     await term.doubleClick('1730793600');
-    await shownAt(desk, id, (await app.waitFor(isPlace, { since })).args);
+    await shownAt(desk, id, (await app.waitFor(isPlace, { since })).args, AT.pill);
     since = app.mark();
     await term.doubleClick('finished');
     await app.waitFor((l) => isSelection(l) && l.payload.text === 'finished', { since });
@@ -249,7 +248,7 @@ describe('on a desktop with a compositing manager', () => {
     const empty = await app.waitFor(isPlace, { since });
     assert.equal(empty.args.pill, false);
     assert.ok(empty.args.h < full.args.h, 'the empty state is smaller than a result');
-    await shownAt(desk, id, empty.args);
+    await shownAt(desk, id, empty.args, AT.finished);
     assert.equal(app.lines(isPlace, since).length, 1);
     await shot('06-nothing-to-convert');
     assert.ok(await term.focused(), 'the terminal keeps the keyboard focus');
@@ -271,7 +270,7 @@ describe('on a desktop with a compositing manager', () => {
     const shown = await app.waitFor(isPlace, { since });
     assert.equal(shown.args.pill, false);
     const id = await cardWindow(desk);
-    await shownAt(desk, id, shown.args);
+    await shownAt(desk, id, shown.args, AT.iso);
     assert.equal(app.lines(isPlace, since).length, 1, 'no pill first');
     await shot('07-instant');
 
@@ -279,7 +278,7 @@ describe('on a desktop with a compositing manager', () => {
     since = app.mark();
     await term.drag('2024-11-05 08:00:03');
     const local = (await app.waitFor((l) => isPlace(l) && app.lines(isPlace, since).length === 1, { since })).args;
-    let win = await shownAt(desk, id, local);
+    let win = await shownAt(desk, id, local, AT.local);
     const copySeconds = async () => {
       const card = visible(win, false);
       const at = app.mark();
@@ -295,7 +294,7 @@ describe('on a desktop with a compositing manager', () => {
     assert.equal(event.payload.trigger, 'instant');
     await app.waitFor(commandLine('hide_popup', 'popup'), { since });
     const resized = app.lines(isResize, since).at(-1);
-    if (resized) win = await shownAt(desk, id, resized.args);
+    if (resized) win = await shownAt(desk, id, resized.args, AT.local);
     await waitPainted(desk, visible(win, false), (px) => px.share(white) > 0.6);
     assert.equal(await copySeconds(), '1730761203', 'the same text read again in Tokyo');
     assert.equal(app.lines(isPlace, since).length, 0, 'a settings change places nothing');
@@ -316,7 +315,7 @@ describe('on a desktop with a compositing manager', () => {
     // Events reach the page in order: a place_card for the watcher's selection would come first.
     assert.equal(app.lines(isPlace, since).length, 1);
     assert.equal(shown.args.pill, false);
-    await shownAt(desk, await cardWindow(desk), shown.args);
+    await shownAt(desk, await cardWindow(desk), shown.args, AT.nextRun);
     await shot('09-modifier-shortcut');
   });
 });
@@ -337,13 +336,13 @@ describe('without a compositing manager', () => {
     await term.doubleClick('1730793600');
     const pill = await app.waitFor(isPlace, { since });
     const id = await cardWindow(desk);
-    const pillWin = await shownAt(desk, id, pill.args);
+    const pillWin = await shownAt(desk, id, pill.args, AT.pill);
     assert.ok(await term.focused(), 'the terminal keeps the keyboard focus');
     await desk.screenshot('e2e/10-no-compositor-pill');
     since = app.mark();
     await click(desk, { x: pillWin.x + 20, y: pillWin.y + 20 });
     const full = await app.waitFor(isPlace, { since });
-    const win = await shownAt(desk, id, full.args);
+    const win = await shownAt(desk, id, full.args, AT.card);
     // What the margin shows where the card does not reach, below its bottom-left corner.
     const margin = (await grab(desk, { x: win.x + 2, y: win.y + win.h - 3, w: 1, h: 1 })).at(0, 0);
     t.diagnostic(`transparent margin drawn as rgb(${margin.join(', ')})`);

@@ -4,7 +4,6 @@ import { test, describe, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, writeFile, mkdir, readdir } from 'node:fs/promises';
 import path from 'node:path';
-import { tmpdir } from 'node:os';
 import { existsSync } from 'node:fs';
 import { startDesktop, probe, probeOf, commandLine, eventLine, ROOT } from './lib/desktop.js';
 import { calls } from './lib/scenario.js';
@@ -257,14 +256,24 @@ describe('command bridge', () => {
 
   test('pages never navigate away from the app', async () => {
     const { app, home } = await start({
+      // A link click starts its navigation at once, so the native side is asked about it (and about
+      // the new window) before the commands that follow; their answers come back in order. A page
+      // let go would be unloading by then.
       scenario: `if (PAGE === 'welcome') addEventListener('load', async () => {
+        let left = false;
+        addEventListener('pagehide', () => { left = true; });
         window.open('https://fenwyck.com/opened');
-        location.href = 'https://fenwyck.com/navigated';
-        await new Promise((r) => setTimeout(r, 300));
-        await report('still', { href: location.href });
+        const a = document.createElement('a');
+        a.href = 'https://fenwyck.com/navigated';
+        document.body.append(a);
+        a.click();
+        await api.invoke('version');
+        await api.invoke('version');
+        await report('still', { href: location.href, left });
       });`,
     });
-    assert.equal(probeOf(await app.waitFor(probe('still', 'welcome'))).href, 'orlimo://app/welcome.html');
+    const still = probeOf(await app.waitFor(probe('still', 'welcome')));
+    assert.deepEqual([still.href, still.left], ['orlimo://app/welcome.html', false]);
     assert.deepEqual(await home.openedUrls(), []);
   });
 });

@@ -30,7 +30,7 @@ export class Store {
     try {
       data = JSON.parse(text);
     } catch (e) {
-      throw new Error(`${this.file} is not JSON (${e.message}); move it away to start empty`);
+      throw new Error(`${this.file} is not JSON (${e.message}); move it away to start empty`, { cause: e });
     }
     if (!isObject(data) || data.format !== FORMAT || !isObject(data.users) || !isObject(data.tokens)) {
       throw new Error(`${this.file} is not an account-service data file; move it away to start empty`);

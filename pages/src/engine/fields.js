@@ -208,7 +208,7 @@ const TAIL_TOKENS = [
   ],
   [
     // RFC 9557 zone annotation, "[Europe/Paris]" or "[!Europe/Paris]".
-    /^\[!?([a-z][\w+\-]*(?:\/[\w+\-]+)*)\]/i,
+    /^\[!?([a-z][\w+-]*(?:\/[\w+-]+)*)\]/i,
     (m, tail) => {
       const zone = canonicalZone(m[1]);
       if (zone !== null) tail.iana = zone;
@@ -237,7 +237,7 @@ const TAIL_TOKENS = [
     },
   ],
   [
-    /^([a-z]+(?:\/[\w+\-]+)+)/i,
+    /^([a-z]+(?:\/[\w+-]+)+)/i,
     (m, tail) => {
       const zone = canonicalZone(m[1]);
       if (zone === null) return SKIP;

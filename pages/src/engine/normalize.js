@@ -21,7 +21,7 @@ const SPACE_LIKE = /[\u00A0\u2000-\u200B\u202F\u205F\u3000]/g;
 const WIDE_DIGIT = /[\uFF10-\uFF19]/g;
 const TRAILING_PUNCT = ',;:.';
 // `key: value` or `key=value` as it appears in logs, JSON and configuration files.
-const KEY_VALUE = /^["']?[A-Za-z_][\w.\-]*["']?\s*[:=]\s*./;
+const KEY_VALUE = /^["']?[A-Za-z_][\w.-]*["']?\s*[:=]\s*./;
 // "UTC: 2024-11-05 08:00" and "T=…" name the zone or the time, so they are not keys to cut.
 const KEEP_KEY = /^(?:utc|gmt|t)$/i;
 const MAX_PASSES = 4;

@@ -80,9 +80,9 @@ const JS_DATE_START = /^[a-z]{3} [a-z]{3} \d{2} \d{4} /i;
 const CHINESE_DATE_MARK = /[年月日时点分秒]/;
 const CHINESE_DAY_MARK = /[年月日]/;
 const HAN = /[\u3007\u4e00-\u9fff]/; // 〇 and the unified ideographs
-const JAVA_ZONE = /^gmt[+\-]\d{2}:\d{2}$/i;
-const JSCRIPT_ZONE = /^utc[+\-]\d{4}$/i;
-const GIT_ZONE = /^\s*[+\-]\d{4}\s*$/;
+const JAVA_ZONE = /^gmt[+-]\d{2}:\d{2}$/i;
+const JSCRIPT_ZONE = /^utc[+-]\d{4}$/i;
+const GIT_ZONE = /^\s*[+-]\d{4}\s*$/;
 const SPACED_COLON = /(\d)\s*:\s*(?=\d)/g;
 const CROCKFORD = '0123456789ABCDEFGHJKMNPQRSTVWXYZ';
 // 100-nanosecond intervals from the Gregorian reform (1582-10-15) to the Unix epoch.

@@ -1,28 +1,18 @@
 // The POSIX TZ rule that a TZif footer gives for instants past the zone's last listed transition
 // ("EST5EDT,M3.2.0,M11.1.0", "<+0330>-3:30", "IST-2IDT,M3.4.4/26,M10.5.0"). Shared by the zone
 // generator (to drop transitions the rule reproduces) and by the engine (to evaluate it).
+import { civilFromDays, daysFromCivil, daysInMonth, isLeap, weekdayOfDays } from './calendar.js';
+import { SEC_PER_DAY, SEC_PER_HOUR, SEC_PER_MIN } from './units.js';
 
 const NAME = /^(?:[A-Za-z]{3,}|<[+\-0-9A-Za-z]+>)/;
 const TIME = /^([+-]?)(\d{1,3})(?::(\d{1,2}))?(?::(\d{1,2}))?/;
 const DATE = /^(?:M(\d{1,2})\.(\d)\.(\d)|J(\d{1,3})|(\d{1,3}))/;
-const CUM_DAYS = [0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334];
-
-/** Days from 1970-01-01 to a proleptic Gregorian date (astronomical years). */
-export function daysFromCivil(y, m, d) {
-  y -= m <= 2 ? 1 : 0;
-  const era = Math.floor(y / 400);
-  const yoe = y - era * 400;
-  const doy = Math.floor((153 * (m + (m > 2 ? -3 : 9)) + 2) / 5) + d - 1;
-  const doe = yoe * 365 + Math.floor(yoe / 4) - Math.floor(yoe / 100) + doy;
-  return era * 146097 + doe - 719468;
-}
-
-const isLeap = (y) => (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
+const CHANGE_TIME = 2 * SEC_PER_HOUR; // the POSIX default: 02:00 local time
 
 function readTime(s, i) {
   const m = TIME.exec(s.slice(i));
   if (!m) return null;
-  const sec = Number(m[2]) * 3600 + Number(m[3] || 0) * 60 + Number(m[4] || 0);
+  const sec = Number(m[2]) * SEC_PER_HOUR + Number(m[3] || 0) * SEC_PER_MIN + Number(m[4] || 0);
   return { sec: m[1] === '-' ? -sec : sec, end: i + m[0].length };
 }
 
@@ -30,7 +20,7 @@ function readDate(s, i) {
   const m = DATE.exec(s.slice(i));
   if (!m) return null;
   let end = i + m[0].length;
-  let time = 7200; // the POSIX default: 02:00 local time
+  let time = CHANGE_TIME;
   if (s[end] === '/') {
     const t = readTime(s, end + 1);
     if (!t) return null;
@@ -63,15 +53,15 @@ export function parseRule(text) {
   const std = -so.sec || 0; // POSIX counts west of Greenwich as positive
   if (i === text.length) return { std, dst: std };
   if (!name()) return null;
-  let dst = std + 3600;
+  let dst = std + SEC_PER_HOUR;
   if (text[i] !== ',' && i < text.length) {
     const d = readTime(text, i);
     if (!d) return null;
     dst = -d.sec || 0;
     i = d.end;
   }
-  let start = { date: { kind: 'M', month: 3, week: 2, wday: 0 }, time: 7200 };
-  let end = { date: { kind: 'M', month: 11, week: 1, wday: 0 }, time: 7200 };
+  let start = { date: { kind: 'M', month: 3, week: 2, wday: 0 }, time: CHANGE_TIME };
+  let end = { date: { kind: 'M', month: 11, week: 1, wday: 0 }, time: CHANGE_TIME };
   if (i < text.length) {
     if (text[i] !== ',') return null;
     start = readDate(text, i + 1);
@@ -88,9 +78,8 @@ function ruleDay(date, y) {
   if (date.kind === 'J') return jan1 + date.n - 1 + (isLeap(y) && date.n >= 60 ? 1 : 0);
   if (date.kind === 'n') return jan1 + date.n;
   const first = daysFromCivil(y, date.month, 1);
-  const firstWday = (((first + 4) % 7) + 7) % 7; // 1970-01-01 was a Thursday
-  let day = first + ((date.wday - firstWday + 7) % 7) + (date.week - 1) * 7;
-  const monthLen = date.month === 12 ? 31 : CUM_DAYS[date.month] - CUM_DAYS[date.month - 1] + (date.month === 2 && isLeap(y) ? 1 : 0);
+  let day = first + ((date.wday - weekdayOfDays(first) + 7) % 7) + (date.week - 1) * 7;
+  const monthLen = daysInMonth(y, date.month);
   while (day >= first + monthLen) day -= 7; // week 5 means the last such weekday
   return day;
 }
@@ -101,8 +90,8 @@ function ruleDay(date, y) {
  */
 export function ruleChanges(rule, y) {
   if (!rule.start) return [];
-  const on = (ruleDay(rule.start.date, y) * 86400 + rule.start.time) - rule.std;
-  const off = (ruleDay(rule.end.date, y) * 86400 + rule.end.time) - rule.dst;
+  const on = (ruleDay(rule.start.date, y) * SEC_PER_DAY + rule.start.time) - rule.std;
+  const off = (ruleDay(rule.end.date, y) * SEC_PER_DAY + rule.end.time) - rule.dst;
   return on < off ? [[on, rule.dst], [off, rule.std]] : [[off, rule.std], [on, rule.dst]];
 }
 
@@ -111,7 +100,7 @@ export function ruleOffset(rule, t) {
   if (!rule.start) return rule.std;
   // The changes of the neighbouring years are needed too: a change time may run past midnight
   // ("/25"), and a rule that keeps daylight time all year ends it after the year's last instant.
-  const y = yearOf(t + rule.std);
+  const y = civilFromDays(Math.floor((t + rule.std) / SEC_PER_DAY)).year;
   let best = null;
   for (let yy = y - 1; yy <= y + 1; yy++) {
     for (const [at, off] of ruleChanges(rule, yy)) if (at <= t && (best === null || at >= best[0])) best = [at, off];
@@ -119,12 +108,3 @@ export function ruleOffset(rule, t) {
   return best ? best[1] : rule.std;
 }
 
-function yearOf(sec) {
-  const z = Math.floor(sec / 86400) + 719468;
-  const era = Math.floor(z / 146097);
-  const doe = z - era * 146097;
-  const yoe = Math.floor((doe - Math.floor(doe / 1460) + Math.floor(doe / 36524) - Math.floor(doe / 146096)) / 365);
-  const doy = doe - (365 * yoe + Math.floor(yoe / 4) - Math.floor(yoe / 100));
-  const mp = Math.floor((5 * doy + 2) / 153);
-  return yoe + era * 400 + (mp >= 10 ? 1 : 0);
-}

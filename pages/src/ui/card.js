@@ -7,79 +7,12 @@ import { copyRows, inZone, relative } from '../engine/format.js';
 import { parseOptions, resolveZone } from './settings-model.js';
 import { copyText, esc } from './dom.js';
 import { ICONS, icon, tokensCss } from './ui-css.js';
+import { CARD_CSS } from './card-css.js';
 import { PICKER_CSS, mountPicker } from './picker.js';
 
 const COPIED_MS = 1400;
 const MAIN_ROWS = ['s', 'ms', 'iso-utc', 'iso'];
 const FINE = ['us', 'ns'];
-
-// Card rules, in cascade order: later rules rely on overriding earlier ones.
-const CARD_CSS = [
-  ':host{all:initial;display:block;font-family:var(--fw-font-sans);color:var(--fw-text);-webkit-font-smoothing:antialiased;text-align:left;line-height:1.4}',
-  '*{box-sizing:border-box}',
-  'button{font:inherit;color:inherit}',
-  'button:focus-visible{outline:2px solid var(--fw-focus);outline-offset:1px}',
-  '.card{width:372px;background:var(--fw-surface-raised);border:1px solid var(--fw-separator);border-radius:14px;box-shadow:var(--fw-shadow-raised);overflow:hidden;font-size:13px}',
-  ':host([data-mode="bare"]) .card{width:auto;box-shadow:none;border:0;border-radius:0;background:transparent}',
-  ':host([data-mode="float"]) .card{animation:et-in var(--fw-dur-base) var(--fw-ease-emphasized)}',
-  '@keyframes et-in{from{opacity:0;transform:translateY(-4px) scale(.985)}}',
-  '.hd{display:flex;align-items:center;gap:10px;padding:11px 10px 10px 14px;border-bottom:1px solid var(--fw-separator)}',
-  ':host([data-mode="bare"]) .hd{padding-left:0;padding-right:0}',
-  '.logo{flex:none;display:flex}',
-  '.src{flex:1;min-width:0}',
-  '.src-text{font-family:var(--fw-font-mono);font-size:12px;color:var(--fw-text);white-space:nowrap;overflow:hidden;text-overflow:ellipsis}',
-  '.src-kind{font-size:11.5px;color:var(--fw-text-tertiary);margin-top:1px;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}',
-  '.ib{flex:none;width:28px;height:28px;display:grid;place-items:center;border:0;border-radius:8px;background:none;color:var(--fw-text-tertiary);cursor:pointer}',
-  '.ib:hover{background:var(--fw-fill);color:var(--fw-text)}',
-  '.body{padding:12px 14px 12px}',
-  ':host([data-mode="bare"]) .body{padding-left:0;padding-right:0}',
-  '.readas{display:flex;align-items:center;gap:8px;margin-bottom:12px}',
-  '.lbl{font-size:11.5px;color:var(--fw-text-tertiary)}',
-  '.seg{display:inline-flex;gap:2px;padding:2px;border-radius:8px;background:var(--fw-fill)}',
-  '.seg button{border:0;background:none;font-size:11.5px;font-weight:500;color:var(--fw-text-secondary);padding:3px 9px;border-radius:6px;cursor:pointer}',
-  '.seg button:hover{color:var(--fw-text)}',
-  '.seg button[aria-pressed="true"]{background:var(--fw-accent-soft);color:var(--fw-accent-text);font-weight:600}',
-  '.assume{display:flex;align-items:center;gap:4px 6px;flex-wrap:wrap;font-size:12px;color:var(--fw-text-secondary);margin-bottom:12px;padding:7px 10px;border-radius:9px;background:var(--fw-fill)}',
-  '.link{border:0;background:none;padding:0;color:var(--fw-accent-text);font-weight:600;cursor:pointer;display:inline-flex;align-items:center;gap:3px}',
-  '.link:hover{text-decoration:underline}',
-  '.h-date{font-size:12.5px;color:var(--fw-text-secondary)}',
-  '.h-time{font-size:30px;line-height:1.15;font-weight:650;letter-spacing:-.02em;font-variant-numeric:tabular-nums;margin-top:1px;white-space:nowrap}',
-  '.h-frac{color:var(--fw-text-tertiary);font-weight:500;font-size:19px;letter-spacing:-.01em}',
-  '.h-ampm{font-size:15px;font-weight:600;margin-left:6px;color:var(--fw-text-secondary)}',
-  '.h-meta{display:flex;align-items:center;gap:6px 10px;margin-top:8px;flex-wrap:wrap}',
-  '.zchip{display:inline-flex;align-items:center;gap:6px;height:26px;padding:0 9px 0 10px;border-radius:999px;border:1px solid var(--fw-separator-strong);background:none;font-size:12px;font-weight:600;color:var(--fw-text);cursor:pointer}',
-  '.zchip:hover{border-color:var(--fw-accent);color:var(--fw-accent-text)}',
-  '.zchip .off{font-weight:500;color:var(--fw-text-tertiary)}',
-  '.zchip svg{color:var(--fw-text-tertiary)}',
-  '.h-rel{font-size:12px;color:var(--fw-text-tertiary)}',
-  '.mkdef{font-size:12px}',
-  '.zones{margin-top:12px;border-top:1px solid var(--fw-separator);padding-top:4px}',
-  '.zr{display:grid;grid-template-columns:1fr auto auto;align-items:baseline;gap:10px;width:calc(100% + 16px);margin:0 -8px;padding:5px 8px;border:0;border-radius:8px;background:none;text-align:left;cursor:pointer}',
-  '.zr:hover{background:var(--fw-fill)}',
-  '.zr-city{font-size:12.5px;color:var(--fw-text-secondary);white-space:nowrap;overflow:hidden;text-overflow:ellipsis}',
-  '.zr-city small{font-size:11px;color:var(--fw-text-tertiary);margin-left:4px}',
-  '.zr-time{font-size:12.5px;font-variant-numeric:tabular-nums;color:var(--fw-text);white-space:nowrap}',
-  '.zr-day{color:var(--fw-text-tertiary);margin-right:6px}',
-  '.zr-off{font-size:11.5px;color:var(--fw-text-tertiary);min-width:52px;text-align:right;white-space:nowrap}',
-  '.rows{margin-top:4px;border-top:1px solid var(--fw-separator);padding-top:4px}',
-  '.row{position:relative;display:grid;grid-template-columns:104px 1fr;align-items:baseline;gap:10px;width:calc(100% + 16px);margin:0 -8px;padding:5px 8px;border:0;border-radius:8px;background:none;text-align:left;cursor:copy}',
-  '.row:hover{background:var(--fw-fill)}',
-  '.r-k{font-size:11.5px;color:var(--fw-text-tertiary);white-space:nowrap;overflow:hidden;text-overflow:ellipsis}',
-  '.r-v{font-family:var(--fw-font-mono);font-size:12px;color:var(--fw-text);overflow-wrap:anywhere}',
-  '.r-c{position:absolute;right:6px;top:50%;transform:translateY(-50%);display:none;align-items:center;gap:4px;font-size:11px;font-weight:600;color:var(--fw-accent-text);background:var(--fw-surface-raised);padding:2px 7px;border-radius:6px;box-shadow:0 0 0 1px var(--fw-separator)}',
-  '.row:hover .r-c,.row[data-copied] .r-c{display:inline-flex}',
-  '.more{display:inline-flex;align-items:center;gap:4px;margin-top:4px;padding:4px 0;border:0;background:none;font-size:12px;color:var(--fw-text-secondary);cursor:pointer}',
-  '.more:hover{color:var(--fw-text)}',
-  '.more[aria-expanded="true"] svg{transform:rotate(180deg)}',
-  '.notes{margin-top:10px;display:grid;gap:4px}',
-  '.notes p{margin:0;display:flex;align-items:flex-start;gap:6px;font-size:11.5px;color:var(--fw-warning)}',
-  '.notes svg{flex:none;margin-top:1px}',
-  '.pk-head{display:flex;align-items:center;gap:6px;margin:-2px 0 10px}',
-  '.pk-title{font-size:12.5px;font-weight:600}',
-  // A paragraph's own margins would double the padding above the message.
-  '.empty{margin:0;padding:18px 4px 8px;font-size:12.5px;color:var(--fw-text-secondary)}',
-  '.empty b{display:block;font-size:13px;color:var(--fw-text);margin-bottom:4px}',
-].join('');
 
 const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
 
@@ -376,7 +309,7 @@ export class Card {
   async copy(id) {
     const value = this.rowValues[id];
     if (value === undefined) return;
-    let ok = false;
+    let ok;
     try {
       ok = await copyText(value, this.root);
     } catch {

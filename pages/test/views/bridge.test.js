@@ -1,5 +1,7 @@
 // The page bridge in a real browser, against a small stand-in for the shell's page API: it records every
 // command and answers from a table (the real API is exercised by the end-to-end suite).
+// Page state the tests keep on window between page.evaluate calls.
+/* global calls, fail, handlers */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';
@@ -147,11 +149,19 @@ test('a failing js_log, at once or later, is never reported again', async () => 
       setTimeout(() => { throw new Error('second'); });
     }, mode);
     await page.waitForFunction(() => calls.filter((c) => c.cmd === 'js_log').length >= 2);
-    // Give a looping reporter every chance to show itself.
-    await page.waitForTimeout(200);
+    // A reporter fed by its own failures would report again from the tasks those failures queue. A
+    // third rejection, raised now, is announced after them: once its announcement has arrived, a loop
+    // would have shown. The bridge reports that one too, once.
+    await page.evaluate(() => new Promise((resolve) => {
+      const marker = new Error('third');
+      window.addEventListener('unhandledrejection', (e) => {
+        if (e.reason === marker) resolve();
+      });
+      Promise.reject(marker);
+    }));
     const msgs = await logs(page);
-    assert.equal(msgs.length, 2, `${mode}: ${msgs.join(' | ')}`);
-    assert.ok(msgs.some((m) => m.includes('first')) && msgs.some((m) => m.includes('second')));
+    assert.equal(msgs.length, 3, `${mode}: ${msgs.join(' | ')}`);
+    for (const word of ['first', 'second', 'third']) assert.ok(msgs.some((m) => m.includes(word)), `${mode}: ${word}`);
     await page.context().close();
   }
 });

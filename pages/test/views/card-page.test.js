@@ -2,6 +2,8 @@
 // selection rule's whole table, dismissals, Escape, the keyboard rule, the settings rule and a failing
 // start. The end-to-end suite drives the same page in the real window, but the native watcher always
 // sends `alt` false and an empty `app`, and never a "key" dismissal, so those rows are tried here.
+// Page state the tests keep on window between page.evaluate calls.
+/* global calls, emit, handlers */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';

@@ -1,5 +1,7 @@
 // Pictures of the card for review by eye, in build/screens/: each sample text, and the zone picker
 // open, in the light and the dark theme. The checks here only make sure each picture shows a card.
+// Page state the tests keep on window between page.evaluate calls.
+/* global card, settings:writable */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';

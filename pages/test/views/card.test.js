@@ -1,4 +1,6 @@
 // The result card in a real browser: what a user sees and what each control does.
+// Page state the tests keep on window between page.evaluate calls.
+/* global before, calls, card, changes, closes:writable, copies, copyOk:writable, settings:writable */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';

@@ -1,5 +1,6 @@
 // The converter in a real browser: the "Now" box and its timer, the input with its hints and the card,
 // copying the current time, the footers and the account box, and the settings view.
+/* global calls, changes, conv, copied, finish */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';

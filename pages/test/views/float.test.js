@@ -1,4 +1,6 @@
 // The in-page floater and the pill in a real browser, driven with the real mouse and keyboard.
+// Page state the tests keep on window between page.evaluate calls.
+/* global boxOf, changes, fl, reads, selectEl */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';
@@ -36,7 +38,30 @@ async function openFloater(settings = {}, extra = {}) {
         settings = t.sm.cleanSettings({ ...settings, ...patch });
         fl.setSettings(settings);
       },
-    }).attach();
+    });
+    // The floater reads the selection on the turn after a left release, from a timer its mouseup
+    // handler sets; the reads asked for and those done are counted, so a test waits until none is left.
+    window.reads = { asked: 0, done: 0 };
+    const onUp = fl.onUp;
+    fl.onUp = (e) => {
+      const plain = window.setTimeout;
+      window.setTimeout = (fn, ms) => {
+        reads.asked++;
+        return plain(() => {
+          try {
+            fn();
+          } finally {
+            reads.done++;
+          }
+        }, ms);
+      };
+      try {
+        onUp(e);
+      } finally {
+        window.setTimeout = plain;
+      }
+    };
+    fl.attach();
     // Selects the whole content of an element, as a drag across it would.
     window.selectEl = (id) => {
       const r = document.createRange();
@@ -62,8 +87,8 @@ async function openFloater(settings = {}, extra = {}) {
   return page;
 }
 
-// The floater reads the selection on the turn after the release; let that turn pass.
-const settle = (page) => page.evaluate(() => new Promise((r) => setTimeout(r, 30)));
+// Until the floater has read the selection after every release it took.
+const settle = (page) => page.waitForFunction(() => reads.done === reads.asked);
 const state = async (page) => {
   await settle(page);
   return page.evaluate(() => state());

@@ -1,4 +1,6 @@
 // The zone picker in a real browser: what its rows say, the keys, the click and the focus.
+// Page state the tests keep on window between page.evaluate calls.
+/* global cancels, handle, pageKeys, picks */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';

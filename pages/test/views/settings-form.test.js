@@ -1,5 +1,6 @@
 // The settings form in a real browser: the patches it reports, the record it shows, its zone pickers and
 // its layout in the narrow popup.
+/* global form */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';

@@ -11,7 +11,7 @@ import { readFile, readdir, writeFile, copyFile, access } from 'node:fs/promises
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { startDesktop, probe, ROOT, FIXTURES } from '../lib/desktop.js';
+import { startDesktop, probe, ROOT } from '../lib/desktop.js';
 
 const PAGES = ['card', 'popup', 'welcome'];
 const RUNS = 5;

@@ -102,7 +102,9 @@ function killGroup(child, signal = 'SIGKILL') {
   } catch {
     try {
       child.kill(signal);
-    } catch {}
+    } catch {
+      // already gone
+    }
   }
 }
 
@@ -167,7 +169,9 @@ class App {
         this.trace.push(JSON.parse(text));
         for (const w of this.waiters) w.check();
         return;
-      } catch {}
+      } catch {
+        // not JSON after all: an ordinary output line
+      }
     }
     this.output.push(text);
   }

@@ -1,5 +1,6 @@
 // Shared by the settings form's and the converter's browser tests: a page styled as the popup page is (the
 // tokens for ":root" and the shared styles), and owners that record what the views report.
+/* global calls, changes, conv, form, owner */
 export const POPUP_MODULES = {
   form: 'src/ui/settings-form.js',
   conv: 'src/ui/converter.js',
@@ -69,7 +70,7 @@ export async function openConverter(h, opts = {}, pageOpts = {}) {
     window.ticks = 0;
     const root = document.getElementById('root');
     new MutationObserver((records) => {
-      for (const r of records) if (r.target.matches?.('.et-now .big')) ticks++;
+      for (const r of records) if (r.target.matches?.('.et-now .big')) window.ticks++;
     }).observe(root, { childList: true, subtree: true });
     const account = o.account && {
       get: () => window.accountStatus,

@@ -1,0 +1,270 @@
+// Conversion between instants and wall-clock time in a zone: offsets, wall-clock fields, wall times
+// read back into instants, canonical zone names, short names and offset labels.
+//
+// Offsets, the zone list and canonical names come from the IANA database compiled into
+// gen/zones-data.js at build time, not from Intl: the webview's ICU carries 2022 rules and names.
+// Intl only supplies the English short names that CLDR alone knows ("EST", "GMT").
+import { ALPHA, EPOCH_BASE, ZONES, ZONE_TABLE, TABLES, LINKS } from './gen/zones-data.js';
+import { fieldsOfSeconds, utcMs } from './calendar.js';
+import { MS_PER_SEC, SEC_PER_DAY, SEC_PER_HOUR, SEC_PER_MIN } from './units.js';
+import { parseRule, ruleOffset } from './zones-rule.js';
+
+// ---------------------------------------------------------------------------------------------
+// Zone data
+
+const NAMES = ZONES.split(' ');
+const LISTED = ['UTC', ...NAMES];
+const DIGIT = new Map([...ALPHA].map((c, i) => [c, i]));
+const BASE = ALPHA.length >> 1;
+
+// Base-BASE numbers: continuation digits (upper half of ALPHA) then one final digit (lower half).
+function* numbers(text) {
+  let n = 0;
+  for (const c of text) {
+    const d = DIGIT.get(c);
+    if (d >= BASE) n = n * BASE + (d - BASE);
+    else {
+      yield n * BASE + d;
+      n = 0;
+    }
+  }
+}
+
+const unzigzag = (z) => (z % 2 ? -(z + 1) / 2 : z / 2);
+
+// Lower-cased name → canonical identifier, for every listed zone and every link.
+const byLowerName = new Map();
+for (const name of NAMES) byLowerName.set(name.toLowerCase(), name);
+for (const entry of LINKS.split(' ')) {
+  const [alias, target] = entry.split('>');
+  byLowerName.set(alias.toLowerCase(), target === '' ? 'UTC' : NAMES[parseInt(target, 36)]);
+}
+byLowerName.set('utc', 'UTC');
+
+const tableOfZone = new Map();
+{
+  let i = 0;
+  for (const n of numbers(ZONE_TABLE)) tableOfZone.set(NAMES[i++], n);
+}
+
+const decoded = new Map(); // table index → { initial, times, offsets, rule }
+
+function decodeTable(index) {
+  const [offText, changeText, footer] = TABLES[index].split(' ');
+  const offs = [...numbers(offText)].map(unzigzag);
+  const codes = [...numbers(changeText)];
+  const n = codes.length / 2;
+  const times = new Float64Array(n);
+  const offsets = new Int32Array(n);
+  let t = EPOCH_BASE;
+  for (let i = 0; i < n; i++) {
+    offsets[i] = offs[codes[2 * i]];
+    const c = codes[2 * i + 1];
+    t += c % 2 ? (c - 1) / 2 : (c / 2) * 900;
+    times[i] = t;
+  }
+  return { initial: offs[0], times, offsets, rule: parseRule(footer) };
+}
+
+function tableFor(zone) {
+  const index = tableOfZone.get(zone);
+  if (index === undefined) return null;
+  let table = decoded.get(index);
+  if (!table) {
+    table = decodeTable(index);
+    decoded.set(index, table);
+  }
+  return table;
+}
+
+// The zone data for any accepted name: null for UTC and for names that are not zones (read as UTC,
+// since the engine never throws).
+function zoneData(zone) {
+  if (typeof zone !== 'string') return null;
+  const direct = tableFor(zone);
+  if (direct) return direct;
+  const canon = canonicalZone(zone);
+  return canon === null || canon === 'UTC' ? null : tableFor(canon);
+}
+
+// Offset (seconds east of UTC) in force at the second `sec`.
+function offsetAt(table, sec) {
+  const { times, offsets, rule, initial } = table;
+  const n = times.length;
+  if (n === 0 || sec >= times[n - 1]) {
+    if (rule) return ruleOffset(rule, sec);
+    return n ? offsets[n - 1] : initial;
+  }
+  if (sec < times[0]) return initial;
+  let lo = 0;
+  let hi = n - 1; // times[lo] <= sec < times[hi]
+  while (hi - lo > 1) {
+    const mid = (lo + hi) >> 1;
+    if (times[mid] <= sec) lo = mid;
+    else hi = mid;
+  }
+  return offsets[lo];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields and offsets of instants
+
+/** True for exactly "UTC" and "Etc/UTC". */
+export function isUtc(zone) {
+  return zone === 'UTC' || zone === 'Etc/UTC';
+}
+
+/** Offset in whole seconds east of UTC in force in `zone` at epoch milliseconds `ms`. */
+export function offsetSeconds(ms, zone) {
+  if (isUtc(zone)) return 0;
+  const table = zoneData(zone);
+  return table ? offsetAt(table, Math.floor(ms / MS_PER_SEC)) : 0;
+}
+
+/** Wall-clock fields of the second that contains `ms`, in `zone`. */
+export function wallTime(ms, zone) {
+  const sec = Math.floor(ms / MS_PER_SEC);
+  return fieldsOfSeconds(sec + offsetSeconds(ms, zone));
+}
+
+/**
+ * Reads wall-clock fields in `zone` as an instant: { ms, mark }, where mark is "gap" when the wall
+ * time does not exist (read with the offset in force before the change, so it lands later on the
+ * clock), "overlap" when it happens twice (the first is taken), else null.
+ */
+export function wallToEpochMs(f, zone) {
+  const local = utcMs(f.year, f.month, f.day, f.hour, f.minute, f.second, f.ms ?? 0);
+  if (isUtc(zone)) return { ms: local, mark: null };
+  const before = offsetSeconds(local - SEC_PER_DAY * MS_PER_SEC, zone);
+  const after = offsetSeconds(local + SEC_PER_DAY * MS_PER_SEC, zone);
+  const valid = [];
+  for (const o of before === after ? [before] : [before, after]) {
+    const trial = local - o * MS_PER_SEC;
+    if (offsetSeconds(trial, zone) * MS_PER_SEC === local - trial) valid.push(trial);
+  }
+  if (valid.length === 1) return { ms: valid[0], mark: null };
+  if (valid.length === 2) return { ms: Math.min(valid[0], valid[1]), mark: 'overlap' };
+  return { ms: local - before * MS_PER_SEC, mark: 'gap' };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names
+
+const UTC_NAME = /^(utc|etc\/utc|etc\/gmt|gmt|z|zulu)$/i;
+
+/** The canonical identifier of a zone name (any ASCII case; links resolved), or null. */
+export function canonicalZone(zone) {
+  if (typeof zone !== 'string') return null;
+  const name = zone.trim();
+  if (!name) return null;
+  if (UTC_NAME.test(name)) return 'UTC';
+  // Only ASCII letters fold: the database's names are ASCII, and Unicode case mapping would let
+  // "\u212A" (Kelvin sign) stand for "k".
+  return byLowerName.get(name.replace(/[A-Z]/g, (c) => c.toLowerCase())) ?? null;
+}
+
+/** The computer's zone: the platform's default zone, canonical, or "UTC". */
+export function localZone() {
+  let tz;
+  try {
+    tz = new Intl.DateTimeFormat().resolvedOptions().timeZone;
+  } catch {
+    tz = undefined;
+  }
+  return canonicalZone(tz) ?? 'UTC';
+}
+
+/** All zone identifiers, "UTC" first, then by code units (a copy: the list itself is kept). */
+export function allZones() {
+  return LISTED.slice();
+}
+
+/** "+05:30", "-0530", "+08:05:43", or "Z" for zero with `z`. */
+export function formatOffset(sec, { colon = true, z = false } = {}) {
+  if (z && sec === 0) return 'Z';
+  const a = Math.abs(sec);
+  const two = (n) => String(n).padStart(2, '0');
+  const sep = colon ? ':' : '';
+  const s = a % SEC_PER_MIN;
+  return `${sec < 0 ? '-' : '+'}${two(Math.floor(a / SEC_PER_HOUR))}${sep}${two(Math.floor((a % SEC_PER_HOUR) / SEC_PER_MIN))}${s ? sep + two(s) : ''}`;
+}
+
+/** "UTC", "UTC+8", "UTC+5:30", "UTC−4:30" (true minus sign); seconds are left out. */
+export function gmtLabel(sec) {
+  if (sec === 0) return 'UTC';
+  const a = Math.abs(sec);
+  const m = Math.floor((a % SEC_PER_HOUR) / SEC_PER_MIN);
+  return `UTC${sec < 0 ? '\u2212' : '+'}${Math.floor(a / SEC_PER_HOUR)}${m ? ':' + String(m).padStart(2, '0') : ''}`;
+}
+
+/** Display name: the last part of the identifier with spaces for low lines; "UTC" for UTC. */
+export function cityName(zone) {
+  if (isUtc(zone)) return 'UTC';
+  return String(zone).slice(String(zone).lastIndexOf('/') + 1).replace(/_/g, ' ');
+}
+
+// ---------------------------------------------------------------------------------------------
+// English short names (CLDR, through Intl)
+
+const SHORT_NAME = /^[A-Z]{2,5}$/;
+const nameFormatters = new Map(); // zone → Intl.DateTimeFormat, or null when Intl does not know it
+const linkedNames = new Map(); // zone → names that lead to it, tried when Intl lacks the primary name
+
+function namesFor(zone) {
+  if (!linkedNames.size) {
+    for (const entry of LINKS.split(' ')) {
+      const [alias, target] = entry.split('>');
+      const to = target === '' ? 'UTC' : NAMES[parseInt(target, 36)];
+      if (!linkedNames.has(to)) linkedNames.set(to, []);
+      linkedNames.get(to).push(alias);
+    }
+  }
+  return [zone, ...(linkedNames.get(zone) ?? [])];
+}
+
+function nameFormatter(zone) {
+  if (nameFormatters.has(zone)) return nameFormatters.get(zone);
+  let fmt = null;
+  // A stale ICU may know a zone only by an older name ("Europe/Kiev").
+  for (const name of namesFor(zone)) {
+    try {
+      fmt = new Intl.DateTimeFormat('en-US', {
+        timeZone: name, timeZoneName: 'short', hourCycle: 'h23', era: 'short',
+        year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric', second: 'numeric',
+      });
+      break;
+    } catch {
+      fmt = null;
+    }
+  }
+  nameFormatters.set(zone, fmt);
+  return fmt;
+}
+
+// Intl's rules can be years older than the database's; a name is only given when Intl's own offset
+// at the instant agrees with the database, so a stale "CDT" never labels a zone that has dropped
+// daylight saving.
+function intlShortName(fmt, ms) {
+  const p = {};
+  for (const { type, value } of fmt.formatToParts(ms)) p[type] = value;
+  let year = Number(p.year);
+  if (p.era === 'BC' || p.era === 'B') year = 1 - year;
+  const wall = utcMs(year, Number(p.month), Number(p.day), Number(p.hour) % 24, Number(p.minute), Number(p.second));
+  return { name: p.timeZoneName, offset: (wall - Math.floor(ms / MS_PER_SEC) * MS_PER_SEC) / MS_PER_SEC };
+}
+
+/** A short English zone name of 2 to 5 capital letters ("EST", "GMT"), or null. */
+export function zoneAbbr(ms, zone) {
+  if (isUtc(zone)) return 'UTC';
+  const canon = canonicalZone(zone);
+  if (canon === null) return null;
+  if (canon === 'UTC') return 'UTC';
+  const fmt = nameFormatter(canon);
+  if (!fmt || !Number.isFinite(ms) || Math.abs(ms) > 8.64e15) return null;
+  try {
+    const { name, offset } = intlShortName(fmt, ms);
+    return SHORT_NAME.test(name) && offset === offsetSeconds(ms, canon) ? name : null;
+  } catch {
+    return null;
+  }
+}
