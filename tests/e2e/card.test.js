@@ -354,6 +354,21 @@ describe('on a desktop with a compositing manager', () => {
     await shownAt(desk, await cardWindow(desk), shown.args);
     await shot('09-modifier-shortcut');
   });
+
+  test('a computer set to a zone the webview does not know reads times in that zone', async () => {
+    // America/Ciudad_Juarez (2022) is missing from the webview's zone data, which would read the
+    // computer as being at UTC; the settings leave the zone to the computer.
+    const { app } = await launch(desk, { trigger: 'instant' }, { env: { TZ: 'America/Ciudad_Juarez' } });
+    const since = app.mark();
+    await term.drag('2024-11-05 08:00:03');
+    const win = await shownAt(desk, await cardWindow(desk), (await app.waitFor(isPlace, { since })).args);
+    const card = visible(win, false);
+    const at = app.mark();
+    await click(desk, rowPoint(card, await rowsTop(desk, card), 0));
+    const copied = await app.waitFor(commandLine('write_clipboard', 'card'), { since: at });
+    assert.equal(copied.args.text, '1730818803', '08:00:03 at UTC-7 in Ciudad Juarez');
+    await shot('10-system-zone');
+  });
 });
 
 describe('without a compositing manager', () => {
@@ -385,7 +400,7 @@ describe('without a compositing manager', () => {
     assert.ok(await term.focused(), 'the terminal keeps the keyboard focus');
     await cornersShow(desk, pillWin, bare);
     assert.deepEqual(await boundingShape(desk, id), { x: 6, y: 6, w: 28, h: 28 });
-    await shot('10-no-compositor-pill');
+    await shot('11-no-compositor-pill');
 
     // The card's top padding lies over the selected word: it shows through, highlighted as before.
     const selected = await screen(desk);
@@ -396,7 +411,7 @@ describe('without a compositing manager', () => {
     const cut = { x: 14, y: 8, w: win.w - 28, h: win.h - 30 };
     await cornersShow(desk, win, selected);
     assert.deepEqual(await boundingShape(desk, id), cut);
-    await shot('11-no-compositor-card');
+    await shot('12-no-compositor-card');
 
     // A compositing manager starts: the window is whole again, its padding drawn transparent (and its
     // shadow with it). It stops: the window is cut again.
@@ -404,11 +419,11 @@ describe('without a compositing manager', () => {
     await desk.waitUntil(async () => (await boundingShape(desk, id)) === null, 5000, 'the window to be whole');
     await waitPainted(desk, visible(win, false), (px) => px.share(white) > 0.6);
     await cornersShow(desk, win, selected, { tolerance: 16 });
-    await shot('12-compositor-started');
+    await shot('13-compositor-started');
     compositor.kill('SIGKILL');
     await desk.waitUntil(async () => (await boundingShape(desk, id))?.h === cut.h, 5000, 'the window to be cut again');
     await waitPainted(desk, visible(win, false), (px) => px.share(white) > 0.6);
     await cornersShow(desk, win, selected);
-    await shot('13-compositor-stopped');
+    await shot('14-compositor-stopped');
   });
 });
