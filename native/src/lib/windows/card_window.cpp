@@ -63,8 +63,8 @@ Drawn drawn;
 // Without a compositing manager the transparent padding around the pill and the card would show as
 // black, covering the selection next to it: the window is then cut to what the page draws, which also
 // lets clicks on the padding through to the window beneath. With one, the window keeps its whole
-// rectangle, so the card's shadow shows. Set on the GDK window itself once it exists: a shape handed to
-// the widget before it is realized did not reach the X window.
+// rectangle, so the card's shadow shows. Set on the GDK window itself, once showing has realized it:
+// gtk_widget_shape_combine_region (GTK 3.24) left the X window without a shape.
 void cut_to_drawing(GtkWindow* window) {
   GtkWidget* widget = GTK_WIDGET(window);
   GdkWindow* gdk = gtk_widget_get_window(widget);
