@@ -1,6 +1,6 @@
 // Helpers for the selection, shortcut and placement tests: real X clients (xsel, xdotool and the
-// x-primary-owner helper) driving PRIMARY and the pointer, and the card-side fixture that places the
-// card the way the card page does.
+// x-primary-owner helper) driving PRIMARY and the pointer, the x-watcher-ping helper that waits for the
+// watcher to catch up, and the card-side fixture that places the card the way the card page does.
 import { spawn } from 'node:child_process';
 import { readdir, readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
