@@ -65,15 +65,16 @@ async function launch(desk, settings, opts = {}) {
 const cardWindow = async (desk) => (await desk.waitUntil(() => desk.visibleWindows('^Orlimo$').then((w) => w[0]), 5000, 'the card window'));
 
 /**
- * Waits for the window to stand at `at` (one of AT) with the size place_card/resize_card `args` asked
- * for, and until its content is drawn. Returns the window rectangle.
+ * Waits for the window to stand at `at` (one of AT; anywhere when none is given) with the size
+ * place_card/resize_card `args` asked for, and until its content is drawn. Returns the window rectangle.
  */
 async function shownAt(desk, id, args, at) {
   const want = { ...at, w: args.w, h: args.h };
   const got = await desk.waitUntil(
     async () => {
       const g = await geometry(desk, id);
-      return g.mapped && g.x === want.x && g.y === want.y && g.w === want.w && g.h === want.h ? g : null;
+      const placed = !at || (g.x === want.x && g.y === want.y);
+      return g.mapped && placed && g.w === want.w && g.h === want.h ? g : null;
     },
     5000,
     `the card window at ${JSON.stringify(want)} for ${JSON.stringify(args)}`,
@@ -82,6 +83,36 @@ async function shownAt(desk, id, args, at) {
   });
   await waitPainted(desk, visible(got, args.pill), (px) => px.share(white) > (args.pill ? 0.3 : 0.6));
   return got;
+}
+
+/** The whole screen's pixels once two grabs in a row agree. */
+const screen = (desk) => waitPainted(desk, { x: 0, y: 0, ...SCREEN }, () => true);
+
+/**
+ * Checks the pixel 1 px inside each corner of window `win` against the same pixel in `before` (a grab
+ * of the whole screen without the window): equal, or within `tolerance` per channel where a shadow may
+ * fall. What lay there must not itself be black, or black would pass.
+ */
+async function cornersShow(desk, win, before, { tolerance = 0 } = {}) {
+  for (const [dx, dy] of [[1, 1], [win.w - 2, 1], [1, win.h - 2], [win.w - 2, win.h - 2]]) {
+    const x = win.x + dx;
+    const y = win.y + dy;
+    const was = before.at(x, y);
+    const now = (await grab(desk, { x, y, w: 1, h: 1 })).at(0, 0);
+    assert.ok(was.some((v) => v > 20), `beneath (${x}, ${y}) is not black: rgb(${was})`);
+    assert.ok(now.every((v, i) => Math.abs(v - was[i]) <= tolerance), `(${x}, ${y}) shows rgb(${now}), beneath rgb(${was})`);
+  }
+}
+
+/** The window's bounding shape, relative to the window; null when it has none (its whole rectangle). */
+async function boundingShape(desk, id) {
+  const out = (await desk.run('xwininfo', ['-id', id, '-shape'])).stdout;
+  const m = /Window shape extents:\s+(\d+)x(\d+)([+-]\d+)([+-]\d+)/.exec(out);
+  const size = /Width:\s+(\d+)[\s\S]*Height:\s+(\d+)/.exec(out);
+  if (!m || !size) return null;
+  const shape = { x: Number(m[3]), y: Number(m[4]), w: Number(m[1]), h: Number(m[2]) };
+  const whole = shape.x === 0 && shape.y === 0 && shape.w === Number(size[1]) && shape.h === Number(size[2]);
+  return whole ? null : shape;
 }
 
 async function unmapped(desk, id) {
@@ -157,6 +188,7 @@ describe('on a desktop with a compositing manager', () => {
     await shownAt(desk, id, pill.args, AT.pill);
     assert.ok(await term.focused(), 'the terminal keeps the keyboard focus');
     await shot('01-pill');
+    const selected = await screen(desk);
 
     // Clicking the pill places the full card at the same anchor.
     since = app.mark();
@@ -173,6 +205,10 @@ describe('on a desktop with a compositing manager', () => {
     // over earlier frames would have darkened it to a band of 40-50.
     const under = (await grab(desk, { x: win.x + win.w / 2, y: win.y + win.h - 19, w: 1, h: 1 })).at(0, 0)[0];
     assert.ok(under > 100 && under < 128, `the shadow under the card is a light shade (${under})`);
+    // The window keeps its whole rectangle; its transparent corners show what lies beneath, but for a
+    // trace of the shadow.
+    assert.equal(await boundingShape(desk, id), null);
+    await cornersShow(desk, win, selected, { tolerance: 16 });
     await shot('02-card');
 
     // 2. The "ISO 8601 UTC" row (the third) goes to the CLIPBOARD.
@@ -318,34 +354,78 @@ describe('on a desktop with a compositing manager', () => {
     await shownAt(desk, await cardWindow(desk), shown.args, AT.nextRun);
     await shot('09-modifier-shortcut');
   });
+
+  test('a computer set to a zone the webview does not know reads times in that zone', async () => {
+    // America/Ciudad_Juarez (2022) is missing from the webview's zone data, which would read the
+    // computer as being at UTC; the settings leave the zone to the computer.
+    const { app } = await launch(desk, { trigger: 'instant' }, { env: { TZ: 'America/Ciudad_Juarez' } });
+    const since = app.mark();
+    await term.drag('2024-11-05 08:00:03');
+    const win = await shownAt(desk, await cardWindow(desk), (await app.waitFor(isPlace, { since })).args);
+    const card = visible(win, false);
+    const at = app.mark();
+    await click(desk, rowPoint(card, await rowsTop(desk, card), 0));
+    const copied = await app.waitFor(commandLine('write_clipboard', 'card'), { since: at });
+    assert.equal(copied.args.text, '1730818803', '08:00:03 at UTC-7 in Ciudad Juarez');
+    await shot('10-system-zone');
+  });
 });
 
 describe('without a compositing manager', () => {
   let desk;
+  let term;
   before(async () => {
     desk = await startDesktop({ compositor: false });
+    // Large enough that the pill (above the fourth line) and the card lie over it, not over the bare
+    // (black) root window.
+    term = await openTerminal(desk, LOG, { cols: 120, rows: 36 });
+  });
+  afterEach(async () => {
+    await desk.killApps();
+    await xdo(desk, 'windowactivate', '--sync', term.id);
   });
   after(async () => {
     await desk?.stop();
   });
+  const shot = (name) => desk.screenshot(`e2e/${name}`);
 
-  test('the pill and the card still show; their transparent margins are not see-through', async (t) => {
-    const term = await openTerminal(desk, LOG);
+  test('the window is cut to the pill and to the card, and is whole while a compositing manager runs', async () => {
     const { app } = await launch(desk, { zone: 'Europe/Berlin', trigger: 'button' });
+    const bare = await screen(desk);
     let since = app.mark();
-    await term.doubleClick('1730793600');
+    await term.doubleClick('1730797200');
     const pill = await app.waitFor(isPlace, { since });
     const id = await cardWindow(desk);
-    const pillWin = await shownAt(desk, id, pill.args, AT.pill);
+    // This desktop's terminal is larger than the others' (every corner lies over text), so the fixed
+    // positions of AT do not apply here.
+    const pillWin = await shownAt(desk, id, pill.args);
     assert.ok(await term.focused(), 'the terminal keeps the keyboard focus');
-    await desk.screenshot('e2e/10-no-compositor-pill');
+    await cornersShow(desk, pillWin, bare);
+    assert.deepEqual(await boundingShape(desk, id), { x: 6, y: 6, w: 28, h: 28 });
+    await shot('11-no-compositor-pill');
+
+    // The card's top padding lies over the selected word: it shows through, highlighted as before.
+    const selected = await screen(desk);
     since = app.mark();
     await click(desk, { x: pillWin.x + 20, y: pillWin.y + 20 });
     const full = await app.waitFor(isPlace, { since });
-    const win = await shownAt(desk, id, full.args, AT.card);
-    // What the margin shows where the card does not reach, below its bottom-left corner.
-    const margin = (await grab(desk, { x: win.x + 2, y: win.y + win.h - 3, w: 1, h: 1 })).at(0, 0);
-    t.diagnostic(`transparent margin drawn as rgb(${margin.join(', ')})`);
-    await desk.screenshot('e2e/11-no-compositor-card');
+    const win = await shownAt(desk, id, full.args);
+    const cut = { x: 14, y: 8, w: win.w - 28, h: win.h - 30 };
+    await cornersShow(desk, win, selected);
+    assert.deepEqual(await boundingShape(desk, id), cut);
+    await shot('12-no-compositor-card');
+
+    // A compositing manager starts: the window is whole again, its padding drawn transparent (and its
+    // shadow with it). It stops: the window is cut again.
+    const compositor = desk.spawnClient('xcompmgr');
+    await desk.waitUntil(async () => (await boundingShape(desk, id)) === null, 5000, 'the window to be whole');
+    await waitPainted(desk, visible(win, false), (px) => px.share(white) > 0.6);
+    await cornersShow(desk, win, selected, { tolerance: 16 });
+    await shot('13-compositor-started');
+    compositor.kill('SIGKILL');
+    await desk.waitUntil(async () => (await boundingShape(desk, id))?.h === cut.h, 5000, 'the window to be cut again');
+    await waitPainted(desk, visible(win, false), (px) => px.share(white) > 0.6);
+    await cornersShow(desk, win, selected);
+    await shot('14-compositor-stopped');
   });
 });

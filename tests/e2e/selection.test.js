@@ -51,7 +51,7 @@ describe('selection', () => {
     // As with a selection made with Shift and the arrow keys: no read until button 1 comes up.
     await select(desk, 'typed with the keyboard');
     await xdo(desk, 'keydown', 'shift', 'keyup', 'shift');
-    await watcherIdle(app);
+    await watcherIdle(desk, app);
     assert.deepEqual(cardEvents(app, since), []);
     await click(desk, 310, 300);
     const line = await app.waitFor(isSelection, { since });
@@ -83,7 +83,7 @@ describe('selection', () => {
       await click(desk, 320, 300);
       if (bytes.length === 20000) {
         await owner.said('answered');
-        await watcherIdle(app);
+        await watcherIdle(desk, app);
       } else {
         await owner.said('taken');
       }
@@ -146,7 +146,7 @@ describe('owners that do not deliver', () => {
     const refuse = await startOwner(desk, ['refuse']);
     await click(desk, 340, 300);
     await refuse.said('answered');
-    await watcherIdle(app);
+    await watcherIdle(desk, app);
     const incr = await startOwner(desk, ['incr']);
     await click(desk, 340, 300);
     await incr.said('taken');

@@ -163,8 +163,14 @@ export function canonicalZone(zone) {
   return byLowerName.get(name.replace(/[A-Z]/g, (c) => c.toLowerCase())) ?? null;
 }
 
-/** The computer's zone: the platform's default zone, canonical, or "UTC". */
+/**
+ * The computer's zone, canonical: the one the native side read from the system when the zone data
+ * knows it (the webview's ICU lacks newer zones and would answer UTC for them), else the platform's
+ * default zone, else "UTC".
+ */
 export function localZone() {
+  const system = canonicalZone(globalThis.__ORLIMO__?.systemZone);
+  if (system) return system;
   let tz;
   try {
     tz = new Intl.DateTimeFormat().resolvedOptions().timeZone;

@@ -151,6 +151,21 @@ test('localZone follows the platform zone, resolving old names and falling back 
   }
 });
 
+test('localZone takes the system zone the native side hands the page, when the zone data knows it', () => {
+  // TZ is America/New_York here: the platform's guess, used when the system zone is missing or unknown.
+  try {
+    for (const [systemZone, want] of [
+      ['America/Ciudad_Juarez', 'America/Ciudad_Juarez'], ['asia/calcutta', 'Asia/Kolkata'], ['Etc/UTC', 'UTC'],
+      ['Mars/Base', 'America/New_York'], [null, 'America/New_York'], [42, 'America/New_York'],
+    ]) {
+      globalThis.__ORLIMO__ = { systemZone };
+      assert.equal(localZone(), want, String(systemZone));
+    }
+  } finally {
+    delete globalThis.__ORLIMO__;
+  }
+});
+
 test('zoneAbbr: CLDR English short names by season, null where there is none', () => {
   for (const [ms, zone, want] of [
     [JAN, 'America/New_York', 'EST'], [JUL, 'America/New_York', 'EDT'],

@@ -37,7 +37,7 @@ try {
   const latencies = [];
   for (let i = 0; i < ROUNDS; i++) {
     const text = `2024-11-05T08:00:${String(i).padStart(2, '0')}Z`;
-    await watcherIdle(app);
+    await watcherIdle(desk, app);
     await xdo(desk, 'mousemove', 200 + i * 10, 300, 'mousedown', 1);
     await select(desk, text);
     const since = app.mark();
@@ -52,7 +52,7 @@ try {
       `(min ${fmt(Math.min(...latencies))}, max ${fmt(Math.max(...latencies))}) over ${ROUNDS} drags; goal ≤ 45 ms`,
   );
 
-  await watcherIdle(app);
+  await watcherIdle(desk, app);
   const [tid] = await watcherThreads(app.child.pid);
   const before = await switches(app.child.pid, tid);
   await new Promise((resolve) => setTimeout(resolve, IDLE_MS));

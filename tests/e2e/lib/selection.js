@@ -1,6 +1,6 @@
 // Helpers for the selection, shortcut and placement tests: real X clients (xsel, xdotool and the
-// x-primary-owner helper) driving PRIMARY and the pointer, and the card-side fixture that places the
-// card the way the card page does.
+// x-primary-owner helper) driving PRIMARY and the pointer, the x-watcher-ping helper that waits for the
+// watcher to catch up, and the card-side fixture that places the card the way the card page does.
 import { spawn } from 'node:child_process';
 import { readdir, readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -9,6 +9,7 @@ import { ROOT, eventLine, waitUntil } from './desktop.js';
 
 export const OWNER_HELPER = path.join(ROOT, 'build', 'x-primary-owner');
 export const GRAB_HELPER = path.join(ROOT, 'build', 'x-key-grabber');
+export const PING_HELPER = path.join(ROOT, 'build', 'x-watcher-ping');
 export const WATCHER_THREAD = 'orlimo-watcher';
 export const FORCED_THREAD = 'orlimo-forced';
 
@@ -53,44 +54,17 @@ export async function xdo(desk, ...args) {
 
 export const click = (desk, x, y, button = 1) => xdo(desk, 'mousemove', x, y, 'click', button);
 
-/** The watcher thread's current system call line and context-switch count, or null. */
-async function watcherState(pid) {
-  const [tid] = await watcherThreads(pid);
-  if (!tid) return null;
-  const dir = `/proc/${pid}/task/${tid}`;
-  const [syscall, status] = await Promise.all([readFile(`${dir}/syscall`, 'utf8'), readFile(`${dir}/status`, 'utf8')]);
-  const switches = [...status.matchAll(/ctxt_switches:\s+(\d+)/g)].reduce((n, m) => n + Number(m[1]), 0);
-  return { syscall: syscall.trim().split(' '), switches };
-}
-
-// How the X event wait shows in /proc/<pid>/task/<tid>/syscall: libxcb's poll() with no time-out, as
-// the poll system call (time-out -1) or, where there is none, ppoll (a null time-out).
-const EVENT_WAIT = {
-  x64: [['7', 3, '0xffffffff'], ['271', 3, '0x0']],
-  arm64: [['73', 3, '0x0']],
-}[process.arch] ?? [];
-const inEventWait = (syscall) => EVENT_WAIT.some(([nr, arg, value]) => syscall[0] === nr && syscall[arg] === value);
-
 /**
- * Resolves once the watcher has handled everything sent to it so far and waits for the next event:
- * blocked in the X event wait on two looks 25 ms apart, without having run in between. A release still
- * being handled shows as the 40 ms pause or the read's polls instead. Events that reach the watcher
- * during a read are dropped by design, so a test that changes PRIMARY right after a release that reads
- * nothing must wait for this first.
+ * Resolves once the watcher has handled everything sent to it so far and waits for the next event: the
+ * x-watcher-ping helper pings the watcher's window and the watcher answers in the order of its events.
+ * A release still being handled (the 40 ms pause, the read) drops the pings that reach it meanwhile; the
+ * helper pings again until one is answered. Events that reach the watcher during a read are dropped by
+ * design, so a test that changes PRIMARY right after a release that reads nothing must wait for this
+ * first.
  */
-export async function watcherIdle(app, timeout = 5000) {
-  let previous = null;
-  await waitUntil(
-    async () => {
-      const s = await watcherState(app.child.pid);
-      const idle = s !== null && inEventWait(s.syscall);
-      const settled = idle && previous !== null && previous.switches === s.switches;
-      previous = idle ? s : null;
-      return settled;
-    },
-    timeout,
-    'the selection watcher to wait for events',
-  );
+export async function watcherIdle(desk, app, timeout = 5000) {
+  const r = await desk.run(PING_HELPER, [String(app.child.pid), String(timeout)], { timeout: timeout + 2000 });
+  if (r.code !== 0) throw new Error(`the selection watcher did not answer its ping: ${r.stderr.trim()}`);
 }
 
 let sentinels = 0;
@@ -102,7 +76,7 @@ let sentinels = 0;
  */
 export async function settle(desk, app, since, { x = 20, y = 20 } = {}) {
   const text = `sentinel-${++sentinels}`;
-  await watcherIdle(app);
+  await watcherIdle(desk, app);
   await xdo(desk, 'mousemove', x, y, 'mousedown', 1);
   await select(desk, text);
   await xdo(desk, 'mouseup', 1);

@@ -1,12 +1,17 @@
 // The page API script, installed in every view at document start before any page script runs.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace orlimo {
 
 // The page API, installed at document start before any page script. Arguments cross to the native
 // side as one JSON text, so only plain JSON data is accepted: a function or a cycle is refused here
 // rather than left to a message that would never settle. Results come back as JSON text too.
-inline constexpr const char* page_api = R"JS((() => {
+// `systemZone` is the computer's zone name as the native side reads it, or null: the webview's own
+// zone data is too old to know every zone the system may be set to.
+inline constexpr std::string_view page_api_function = R"JS(((systemZone) => {
   if (window.__ORLIMO__) return;
   const handler = window.webkit.messageHandlers.orlimo;
   const jsonOnly = (v, seen) => {
@@ -55,8 +60,13 @@ inline constexpr const char* page_api = R"JS((() => {
       try { fn({ event, payload }); } catch (e) { setTimeout(() => { throw e; }); }
     }
   };
-  Object.defineProperty(window, '__ORLIMO__', { value: Object.freeze({ invoke, listen }) });
+  Object.defineProperty(window, '__ORLIMO__', { value: Object.freeze({ invoke, listen, systemZone }) });
   Object.defineProperty(window, '__ORLIMO_DELIVER__', { value: deliver });
-})();)JS";
+}))JS";
+
+/// The page API script, called with `system_zone_json`: a JSON string or null.
+inline std::string page_api_script(std::string_view system_zone_json) {
+  return std::string(page_api_function) + "(" + std::string(system_zone_json) + ");";
+}
 
 }  // namespace orlimo

@@ -13,6 +13,7 @@
 #include "lib/bridge/trace.h"
 #include "lib/config.h"
 #include "lib/handles/glib.h"
+#include "lib/rules/system_zone.h"
 #include "lib/rules/url_policy.h"
 
 namespace orlimo {
@@ -25,6 +26,7 @@ namespace {
 using ScriptReplyPtr =
     RefPtr<WebKitScriptMessageReply, webkit_script_message_reply_ref, webkit_script_message_reply_unref>;
 using UserScriptPtr = RefPtr<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>;
+using TimeZonePtr = RefPtr<GTimeZone, g_time_zone_ref, g_time_zone_unref>;
 
 constexpr const char* deliver_call = "if (window.__ORLIMO_DELIVER__) window.__ORLIMO_DELIVER__(name, payload);";
 
@@ -37,6 +39,18 @@ struct ShellWindow {
 std::vector<ShellWindow>& windows() {
   static auto* list = new std::vector<ShellWindow>;
   return *list;
+}
+
+// The computer's zone as GLib resolves it (TZ, else the /etc/localtime link), as a JSON text: a zone
+// name, or null when the system gives none. Read once: every page gets the same.
+const std::string& system_zone_json() {
+  static const std::string text = [] {
+    const TimeZonePtr tz(adopt, g_time_zone_new_local());
+    const char* id = tz ? g_time_zone_get_identifier(tz.get()) : nullptr;
+    const auto name = id ? zone_name(id) : std::nullopt;
+    return name ? json(*name).dump() : std::string("null");
+  }();
+  return text;
 }
 
 WebKitWebContext* shared_context() {
@@ -216,8 +230,9 @@ void run_on_main(std::function<void()> fn) {
 WebKitWebView* create_page_view(std::string_view label, std::string_view page, bool transparent) {
   // One content manager per view, so a message tells which window sent it.
   GObjectPtr<WebKitUserContentManager> content(adopt, webkit_user_content_manager_new());
+  const std::string api = page_api_script(system_zone_json());
   const UserScriptPtr script(adopt,
-                             webkit_user_script_new(page_api, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             webkit_user_script_new(api.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(content.get(), script.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "orlimo", nullptr);

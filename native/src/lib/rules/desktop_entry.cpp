@@ -30,6 +30,8 @@ std::optional<std::string> autostart_entry(std::string_view exe) {
   text += "Name=" + std::string(config::product) + "\n";
   text += "Comment=" + std::string(config::description) + "\n";
   text += "Exec=" + *exec + "\n";
+  // The icon theme's name for the installed icon, as the application's desktop entry names it.
+  text += "Icon=" + std::string(config::app_id) + "\n";
   text += "Terminal=false\n";
   text += "X-GNOME-Autostart-enabled=true\n";
   return text;

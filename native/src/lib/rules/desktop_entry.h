@@ -12,7 +12,8 @@ namespace orlimo {
 /// a control character, which an Exec value cannot carry.
 std::optional<std::string> desktop_exec_arg(std::string_view arg);
 
-/// The whole autostart entry for the binary at `exe`.
+/// The whole autostart entry for the binary at `exe` (an absolute path: the login session starts it
+/// without this program's PATH), with the name and icon of the application's desktop entry.
 std::optional<std::string> autostart_entry(std::string_view exe);
 
 }  // namespace orlimo

@@ -2,10 +2,12 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "lib/bridge/shell.h"
+#include "lib/rules/card_shape.h"
 #include "lib/windows/windows.h"
 
 namespace orlimo {
@@ -44,6 +46,52 @@ std::vector<Monitor> read_monitors(GdkDisplay* display, std::optional<std::size_
   return monitors;
 }
 
+struct RegionDestroy {
+  void operator()(cairo_region_t* r) const { cairo_region_destroy(r); }
+};
+using RegionPtr = std::unique_ptr<cairo_region_t, RegionDestroy>;
+
+// What the card window last showed, for cutting it again when the compositor comes or goes (main
+// thread only).
+struct Drawn {
+  int w = 0;
+  int h = 0;
+  bool pill = false;
+};
+Drawn drawn;
+
+// Without a compositing manager the transparent padding around the pill and the card would show as
+// black, covering the selection next to it: the window is then cut to what the page draws, which also
+// lets clicks on the padding through to the window beneath. With one, the window keeps its whole
+// rectangle, so the card's shadow shows. Set on the GDK window itself, once showing has realized it:
+// gtk_widget_shape_combine_region (GTK 3.24) left the X window without a shape.
+void cut_to_drawing(GtkWindow* window) {
+  GtkWidget* widget = GTK_WIDGET(window);
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  if (!gdk) return;
+  if (gdk_screen_is_composited(gtk_widget_get_screen(widget))) {
+    gdk_window_shape_combine_region(gdk, nullptr, 0, 0);
+    return;
+  }
+  RegionPtr region(cairo_region_create());
+  for (const PixelRect& r : rounded_pixels(drawn_box(drawn.w, drawn.h, drawn.pill))) {
+    const cairo_rectangle_int_t band{r.x, r.y, r.w, r.h};
+    cairo_region_union_rectangle(region.get(), &band);
+  }
+  gdk_window_shape_combine_region(gdk, region.get(), 0, 0);
+}
+
+void follow_compositor(GtkWindow* window) {
+  static bool following = false;
+  if (following) return;
+  following = true;
+  g_signal_connect(gtk_widget_get_screen(GTK_WIDGET(window)), "composited-changed",
+                   G_CALLBACK(+[](GdkScreen*, gpointer) {
+                     if (GtkWindow* card = find_window("card")) cut_to_drawing(card);
+                   }),
+                   nullptr);
+}
+
 // Sizes and moves the card window; shows it when `show`. Window operations that fail leave the window as
 // it was and the next step still runs.
 void place(GtkWindow* window, double cw, double ch, const Anchor& anchor, bool pill, bool show) {
@@ -56,6 +104,9 @@ void place(GtkWindow* window, double cw, double ch, const Anchor& anchor, bool p
   gtk_window_move(window, x, y);
   // The window is unfocusable and not focused on map: showing it leaves the keyboard where it was.
   if (show) gtk_widget_show(GTK_WIDGET(window));
+  drawn = {w, h, pill};
+  follow_compositor(window);
+  cut_to_drawing(window);
   // The card is undecorated, so its outer rectangle is the inner one; recorded as asked rather than
   // waiting for the window manager's answer, so a press right after placing is already judged.
   const double s = gtk_widget_get_scale_factor(GTK_WIDGET(window));

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <thread>
 #include <utility>
 
 #include <pthread.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
@@ -31,7 +33,7 @@ constexpr std::uint32_t kButton = 1;
 
 using Clock = std::chrono::steady_clock;
 
-enum class XEventKind { owner_change, button_press, button_release, other };
+enum class XEventKind { owner_change, button_press, button_release, ping, other };
 
 struct Extensions {
   std::uint8_t xfixes_first_event = 0;
@@ -72,9 +74,26 @@ bool subscribe(const SelectionConnection& c) {
   return !owner_err && !buttons_err;
 }
 
-std::pair<XEventKind, std::uint32_t> classify(const xcb_generic_event_t* ev, const Extensions& ext) {
+// Names the watcher's window and its process, so that a client can tell it from other windows and ping
+// it (on_ping). Sent before the subscription's checked requests, which flush it.
+void name_window(const SelectionConnection& c) {
+  xcb_connection_t* conn = c.connection.get();
+  xcb_change_property(conn, XCB_PROP_MODE_REPLACE, c.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                      std::strlen(kWatcherThreadName), kWatcherThreadName);
+  const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
+  xcb_change_property(conn, XCB_PROP_MODE_REPLACE, c.window, c.pid_atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+}
+
+// The kind of an event and its one number: the button of a press or release, the window a ping asks
+// to be answered at.
+std::pair<XEventKind, std::uint32_t> classify(const xcb_generic_event_t* ev, const Extensions& ext, xcb_atom_t ping) {
   const std::uint8_t code = ev->response_type & 0x7F;
   if (code == ext.xfixes_first_event + XCB_XFIXES_SELECTION_NOTIFY) return {XEventKind::owner_change, 0};
+  if (code == XCB_CLIENT_MESSAGE) {
+    const auto* cm = reinterpret_cast<const xcb_client_message_event_t*>(ev);
+    if (cm->type == ping && cm->format == 32) return {XEventKind::ping, cm->data.data32[0]};
+    return {XEventKind::other, 0};
+  }
   if (code != XCB_GE_GENERIC) return {XEventKind::other, 0};
   const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(ev);
   if (ge->extension != ext.xinput_opcode) return {XEventKind::other, 0};
@@ -105,9 +124,9 @@ class Watcher {
 
  private:
   enum class Next { keep_waiting, read };
-  using Handler = Next (Watcher::*)(std::uint32_t button);
+  using Handler = Next (Watcher::*)(std::uint32_t detail);
 
-  static const std::array<std::pair<XEventKind, Handler>, 3> kHandlers;
+  static const std::array<std::pair<XEventKind, Handler>, 4> kHandlers;
 
   // Blocks in the X event wait (no time-out, so no wake-ups while idle) until a release of button 1
   // follows a change of PRIMARY's owner. False when the connection is gone.
@@ -115,9 +134,9 @@ class Watcher {
     for (;;) {
       XcbPtr<xcb_generic_event_t> ev{xcb_wait_for_event(c_.connection.get())};
       if (!ev) return false;
-      const auto [kind, button] = classify(ev.get(), ext_);
+      const auto [kind, detail] = classify(ev.get(), ext_, c_.ping_atom);
       for (const auto& [k, handler] : kHandlers) {
-        if (k == kind && (this->*handler)(button) == Next::read) return true;
+        if (k == kind && (this->*handler)(detail) == Next::read) return true;
       }
     }
   }
@@ -145,6 +164,21 @@ class Watcher {
     return selection_changed_ ? Next::read : Next::keep_waiting;
   }
 
+  // Answers at once and goes on waiting: the answer says only that this event's turn has come.
+  Next on_ping(std::uint32_t reply_to) {
+    xcb_client_message_event_t answer{};
+    answer.response_type = XCB_CLIENT_MESSAGE;
+    answer.format = 32;
+    answer.window = reply_to;
+    answer.type = c_.ping_atom;
+    answer.data.data32[0] = c_.window;
+    // No event mask: the answer goes to the client that made `reply_to`. A window that is gone gives an
+    // error event, which the table drops.
+    xcb_send_event(c_.connection.get(), 0, reply_to, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&answer));
+    xcb_flush(c_.connection.get());
+    return Next::keep_waiting;
+  }
+
   void read_selection() {
     const PointerPos p = query_pointer(c_);
     const CardState card = sink_.card_state();
@@ -164,10 +198,11 @@ class Watcher {
 };
 
 // Everything not in the table (other events, PropertyNotify of our own window) is dropped.
-const std::array<std::pair<XEventKind, Watcher::Handler>, 3> Watcher::kHandlers{{
+const std::array<std::pair<XEventKind, Watcher::Handler>, 4> Watcher::kHandlers{{
     {XEventKind::owner_change, &Watcher::on_owner_change},
     {XEventKind::button_press, &Watcher::on_press},
     {XEventKind::button_release, &Watcher::on_release},
+    {XEventKind::ping, &Watcher::on_ping},
 }};
 
 }  // namespace
@@ -178,7 +213,9 @@ void run_selection_watcher(const SelectionSink& sink) {
   auto c = open_selection_connection();
   if (!c) return;
   const auto ext = check_extensions(c->connection.get());
-  if (!ext || !subscribe(*c)) return;
+  if (!ext) return;
+  name_window(*c);
+  if (!subscribe(*c)) return;
   Watcher(std::move(*c), *ext, sink).run();
 }
 

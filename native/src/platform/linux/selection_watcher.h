@@ -23,13 +23,18 @@ struct SelectionSink {
   std::function<CardState()> card_state;
 };
 
-// The watcher thread's name, as /proc/<pid>/task/<tid>/comm shows it.
+// The watcher thread's name, as /proc/<pid>/task/<tid>/comm shows it, and its window's WM_NAME.
 inline constexpr const char* kWatcherThreadName = "orlimo-watcher";
 // The name each forced-read thread takes for its short life.
 inline constexpr const char* kForcedThreadName = "orlimo-forced";
 
 // Runs the watcher on the calling thread until its X connection fails; returns at once when there is
 // no display or the server lacks XFixes 5.0 or X Input 2.2. Blocks in the X event wait while idle.
+// Its window carries the name kWatcherThreadName and the process id (_NET_WM_PID); a ClientMessage
+// "ORLIMO_PING" sent to it, naming a window in its first item, is answered with a ClientMessage
+// "ORLIMO_PING" to that window, carrying the watcher's window in its first item. Events are
+// handled in the order they came, so the answer proves that everything sent before the ping has been
+// handled; a ping that arrives while a selection is being read is dropped with the other events.
 void run_selection_watcher(const SelectionSink& sink);
 
 // One forced read on its own connection: reads PRIMARY at once and sends `selection` with `force` true,

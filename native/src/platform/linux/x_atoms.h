@@ -6,4 +6,6 @@
 #define ORLIMO_X_ATOMS(X)        \
   X(utf8_atom, "UTF8_STRING")    \
   X(property_atom, "ORLIMO_SEL") \
-  X(incr_atom, "INCR")
+  X(incr_atom, "INCR")           \
+  X(ping_atom, "ORLIMO_PING")    \
+  X(pid_atom, "_NET_WM_PID")
