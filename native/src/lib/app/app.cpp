@@ -7,11 +7,15 @@
 #include <cstdlib>
 #include <thread>
 
+#include "account/account_store.h"
+#include "account/http_client.h"
 #include "lib/app/selection_wiring.h"
 #include "lib/config.h"
 #include "lib/handles/glib.h"
 #include "lib/store/app_state.h"
+#include "lib/store/files.h"
 #include "lib/store/log_file.h"
+#include "lib/store/paths.h"
 #include "lib/store/settings_store.h"
 #include "lib/windows/windows.h"
 
@@ -30,6 +34,9 @@ bool build_failed = false;
 std::optional<std::string> start_up(GtkApplication* app) {
   // A first run has no settings file yet; asked before anything writes one.
   const bool first_run = is_first_run();
+  // Copies left by a writer that crashed mid-write; the account's would hold a token.
+  if (auto path = settings_path()) remove_stale_temporaries(*path);
+  remove_stale_account_files();
   app_state().replace_settings(load_settings());
   if (auto error = create_windows(app)) return error;
   // Another program holding Alt+Shift+E leaves the program without the shortcut, nothing more.
@@ -84,6 +91,12 @@ int run_application(int argc, char** argv) {
   if (auto backend = forced_gdk_backend(std::getenv("WAYLAND_DISPLAY"), std::getenv("GDK_BACKEND"))) {
     setenv("GDK_BACKEND", backend->c_str(), 1);
     own_environment().push_back("GDK_BACKEND");
+  }
+
+  // A bad value is refused rather than replaced: the user asked for another service.
+  if (auto problem = account_base_problem()) {
+    std::fprintf(stderr, "%s\n", problem->c_str());
+    return 2;
   }
 
   if (!gtk_init_check(&argc, &argv)) {
