@@ -70,7 +70,10 @@ test('sign-in through the browser writes the record, tells every window, and sig
   const record = JSON.parse(text);
   assert.deepEqual(Object.keys(record), KEYS);
   assert.equal(text, JSON.stringify(record), 'written compactly');
-  assert.deepEqual({ ...record, token: 'x' }, { token: 'x', ...ALICE, synced_json: null, synced_at: 0, local_changed_at: 0 });
+  // The record as sign-in wrote it, then marked synced by its first sync (the service had nothing:
+  // the local record was pushed).
+  assert.deepEqual({ ...record, token: 'x', synced_at: 0 }, { token: 'x', ...ALICE, synced_json: '{}', synced_at: 0, local_changed_at: 0 });
+  assert.ok(record.synced_at > 0);
   assert.equal(await accountMode(home), 0o600);
   const status = { signedIn: true, name: ALICE.name, email: ALICE.email };
   assert.deepEqual((await desk.call('card', 'account_status')).value, status);

@@ -9,6 +9,7 @@
 
 #include "account/account_store.h"
 #include "account/http_client.h"
+#include "account/sync.h"
 #include "lib/app/selection_wiring.h"
 #include "lib/config.h"
 #include "lib/handles/glib.h"
@@ -44,6 +45,7 @@ std::optional<std::string> start_up(GtkApplication* app) {
     std::fputs("Alt+Shift+E is not available (another program holds it); running without the shortcut.\n", stderr);
   write_start_line();
   start_selection_watcher();
+  start_periodic_sync();
   if (first_run) {
     // The file now exists, so the next start is not a first run.
     save_settings(json::object());
@@ -113,6 +115,7 @@ int run_application(int argc, char** argv) {
   g_signal_connect(app.get(), "startup", G_CALLBACK(on_startup), nullptr);
   g_signal_connect(app.get(), "command-line", G_CALLBACK(on_command_line), nullptr);
   const int status = g_application_run(G_APPLICATION(app.get()), argc, argv);
+  stop_periodic_sync();
   return build_failed ? 1 : status;
 }
 

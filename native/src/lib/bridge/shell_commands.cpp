@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "account/sync.h"
 #include "lib/app/app.h"
 #include "lib/bridge/shell.h"
 #include "lib/config.h"
@@ -82,8 +83,9 @@ Reply get_settings(const Caller&) { return Reply::of(app_state().settings()); }
 
 Reply set_settings(const ValueArg& v, const Caller&) {
   store_settings(v.value);
-  // The signed-in account's change stamp and its delayed sync belong here, not in store_settings: a
-  // sync that adopts the service's record must not stamp it as a local change.
+  // Here, not in store_settings: a sync that adopts the service's record must not stamp it as a local
+  // change.
+  mark_local_change();
   return Reply::null();
 }
 
