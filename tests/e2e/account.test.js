@@ -3,7 +3,8 @@
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFile, chmod, mkdtemp, rm, readFile } from 'node:fs/promises';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { promisify } from 'node:util';
 import https from 'node:https';
 import { once } from 'node:events';
@@ -169,9 +170,15 @@ test('sign-out when signed out sends nothing, and with the service down still si
   const home = await accountHome(desk);
   // A damaged file reads as signed out.
   await writeFile(home.accountFile, '{"token":"t0","name":"A"');
+  // Copies a crashed writer left behind (a process that is gone) are removed at start.
+  const gone = spawn('true');
+  await once(gone, 'exit');
+  const stale = [`${home.accountFile}.tmp.${gone.pid}.0`, `${home.settingsFile}.tmp.${gone.pid}.3`];
+  for (const f of stale) await writeFile(f, '{"token":"crashed-token"}');
   await home.followLinks(true);
   const app = await launchAgainst(desk, home, svc.url);
   assert.deepEqual((await desk.call('popup', 'account_status')).value, SIGNED_OUT);
+  for (const f of stale) assert.equal(existsSync(f), false, f);
 
   let mark = app.mark();
   assert.deepEqual(answer(await desk.call('popup', 'sign_out', {}, SIGN_IN)), { ok: true, value: null });
