@@ -35,6 +35,7 @@ export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export const BINARY = path.join(ROOT, 'build', 'orlimo');
 export const FIXTURES = path.join(ROOT, 'tests', 'e2e', 'fixtures');
 export const SCREENS = path.join(ROOT, 'build', 'screens');
+const FOLLOWER = path.join(ROOT, 'tests', 'e2e', 'lib', 'follow-browser.mjs');
 
 const DEFAULT_TIMEOUT = 10000;
 
@@ -405,7 +406,9 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
     /**
      * A throw-away HOME with its own XDG directories; its default handler for https and http URLs is a
      * script that appends each URL it gets to `<home>/opened-urls` (and its environment to
-     * `<home>/browser-env`).
+     * `<home>/browser-env`). After `home.followLinks(true)` it also loads each URL like a person's
+     * browser would, following redirects (a sign-in's start address leads back to the app's loopback
+     * listener), and appends what it ended on to `<home>/browser-visits` (`home.visits()`).
      */
     async makeHome() {
       const dir = await mkdtemp(path.join(tmpdir(), 'orlimo-home-'));
@@ -417,8 +420,14 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
       await mkdir(apps, { recursive: true });
       const opened = path.join(dir, 'opened-urls');
       const handler = path.join(dir, 'test-browser.sh');
+      const follows = path.join(dir, 'browser-follows');
+      const visits = path.join(dir, 'browser-visits');
       // It also keeps the environment it was started with, in <home>/browser-env.
-      await writeFile(handler, `#!/bin/sh\nenv > '${path.join(dir, 'browser-env')}'\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+      await writeFile(
+        handler,
+        `#!/bin/sh\nenv > '${path.join(dir, 'browser-env')}'\nprintf '%s\\n' "$1" >> '${opened}'\n` +
+          `[ -e '${follows}' ] && exec '${process.execPath}' '${FOLLOWER}' "$1" '${visits}'\nexit 0\n`,
+      );
       await chmod(handler, 0o755);
       await writeFile(
         path.join(apps, 'orlimo-test-browser.desktop'),
@@ -440,6 +449,16 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
         /** URLs the test browser was asked to open so far. */
         async openedUrls() {
           return (await readFile(opened, 'utf8').catch(() => '')).split('\n').filter(Boolean);
+        },
+        /** Whether the test browser loads the URLs it is given (following redirects) or only notes them. */
+        async followLinks(on) {
+          if (on) await writeFile(follows, '');
+          else await rm(follows, { force: true });
+        },
+        /** The pages the test browser loaded: { url, final, status, body } or { url, error }. */
+        async visits() {
+          const text = await readFile(visits, 'utf8').catch(() => '');
+          return text.split('\n').filter(Boolean).map((l) => JSON.parse(l));
         },
       };
     },

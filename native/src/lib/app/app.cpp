@@ -7,11 +7,16 @@
 #include <cstdlib>
 #include <thread>
 
+#include "account/account_store.h"
+#include "account/http_client.h"
+#include "account/sync.h"
 #include "lib/app/selection_wiring.h"
 #include "lib/config.h"
 #include "lib/handles/glib.h"
 #include "lib/store/app_state.h"
+#include "lib/store/files.h"
 #include "lib/store/log_file.h"
+#include "lib/store/paths.h"
 #include "lib/store/settings_store.h"
 #include "lib/windows/windows.h"
 
@@ -30,6 +35,9 @@ bool build_failed = false;
 std::optional<std::string> start_up(GtkApplication* app) {
   // A first run has no settings file yet; asked before anything writes one.
   const bool first_run = is_first_run();
+  // Copies left by a writer that crashed mid-write; the account's would hold a token.
+  if (auto path = settings_path()) remove_stale_temporaries(*path);
+  remove_stale_account_files();
   app_state().replace_settings(load_settings());
   if (auto error = create_windows(app)) return error;
   // Another program holding Alt+Shift+E leaves the program without the shortcut, nothing more.
@@ -37,6 +45,7 @@ std::optional<std::string> start_up(GtkApplication* app) {
     std::fputs("Alt+Shift+E is not available (another program holds it); running without the shortcut.\n", stderr);
   write_start_line();
   start_selection_watcher();
+  start_periodic_sync();
   if (first_run) {
     // The file now exists, so the next start is not a first run.
     save_settings(json::object());
@@ -86,6 +95,12 @@ int run_application(int argc, char** argv) {
     own_environment().push_back("GDK_BACKEND");
   }
 
+  // A bad value is refused rather than replaced: the user asked for another service.
+  if (auto problem = account_base_problem()) {
+    std::fprintf(stderr, "%s\n", problem->c_str());
+    return 2;
+  }
+
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "Failed to initialize gtk backend!\n");
     return 1;
@@ -100,6 +115,7 @@ int run_application(int argc, char** argv) {
   g_signal_connect(app.get(), "startup", G_CALLBACK(on_startup), nullptr);
   g_signal_connect(app.get(), "command-line", G_CALLBACK(on_command_line), nullptr);
   const int status = g_application_run(G_APPLICATION(app.get()), argc, argv);
+  stop_periodic_sync();
   return build_failed ? 1 : status;
 }
 

@@ -1,5 +1,6 @@
 // The one command table: every command a page can call, one row each, naming its argument decoder, its
 // handler and the thread it runs on.
+#include "account/account_commands.h"
 #include "lib/bridge/commands.h"
 #include "lib/bridge/shell_commands.h"
 
@@ -28,6 +29,10 @@ const std::vector<Command>& command_table() {
       command<PlaceArgs>("resize_card", main, decode_place, h::resize_card),
       command("hide_card", main, h::hide_card),
       command("card_keyboard", main, h::card_keyboard),
+      command("account_status", main, h::account_status),
+      command("sign_in", RunOn::worker, h::sign_in),
+      command("sign_out", RunOn::worker, h::sign_out),
+      command("account_sync", RunOn::worker, h::account_sync),
   };
   return table;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "account/sync.h"
 #include "lib/app/app.h"
 #include "lib/bridge/shell.h"
 #include "lib/config.h"
@@ -52,17 +53,19 @@ std::optional<std::string> write_clipboard(const std::string& text) {
   return std::nullopt;
 }
 
+}  // namespace
+
 // The browser starts with the user's environment, not the settings this process made for itself.
-void open_in_browser(const std::string& url) {
+std::optional<std::string> open_in_browser(const std::string& url) {
   GdkDisplay* display = gdk_display_get_default();
   GObjectPtr<GAppLaunchContext> context(
       adopt, display ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr);
   if (context)
     for (const auto& name : own_environment()) g_app_launch_context_unsetenv(context.get(), name.c_str());
-  g_app_info_launch_default_for_uri(url.c_str(), context.get(), nullptr);
+  GErrorOut error;
+  if (g_app_info_launch_default_for_uri(url.c_str(), context.get(), error.out())) return std::nullopt;
+  return error ? std::string(error.get()->message) : std::string("the browser could not be opened");
 }
-
-}  // namespace
 
 PlaceArgs decode_place(ArgReader& a) {
   return PlaceArgs{a.number("w"), a.number("h"), a.get<Anchor>("anchor"), a.boolean("pill")};
@@ -80,8 +83,9 @@ Reply get_settings(const Caller&) { return Reply::of(app_state().settings()); }
 
 Reply set_settings(const ValueArg& v, const Caller&) {
   store_settings(v.value);
-  // The signed-in account's change stamp and its delayed sync belong here, not in store_settings: a
-  // sync that adopts the service's record must not stamp it as a local change.
+  // Here, not in store_settings: a sync that adopts the service's record must not stamp it as a local
+  // change.
+  mark_local_change();
   return Reply::null();
 }
 

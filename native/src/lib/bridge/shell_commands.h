@@ -2,6 +2,7 @@
 // that names each command's handler is command_table.cpp.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -42,6 +43,9 @@ PlaceArgs decode_place(ArgReader& a);
 /// Replaces the in-memory record, writes the settings file and broadcasts `settings` with the record.
 /// Main thread (the sync hands its adopted record over with run_on_main).
 void store_settings(const nlohmann::json& value);
+
+/// Opens `url` in the desktop's default browser (main thread); the opener's error text on failure.
+std::optional<std::string> open_in_browser(const std::string& url);
 
 namespace handlers {
 
