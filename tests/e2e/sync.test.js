@@ -249,7 +249,7 @@ test('quit during a slow request ends the process at once', async () => {
 test('a zone changed on one machine reaches another through the account', async () => {
   const svc = await service();
   const first = await accountHome(desk, { zone: 'auto' });
-  let app = await launchAgainst(desk, first, svc.url);
+  const app = await launchAgainst(desk, first, svc.url);
   await signIn(first);
   const synced = (await record(first)).synced_at;
   await desk.call('popup', 'set_settings', { value: { zone: 'America/Chicago' } });
@@ -258,7 +258,7 @@ test('a zone changed on one machine reaches another through the account', async 
   await app.waitExit();
 
   const second = await accountHome(desk, { zone: 'auto', hour12: true });
-  app = await launchAgainst(desk, second, svc.url);
+  await launchAgainst(desk, second, svc.url);
   await signIn(second);
   assert.deepEqual((await desk.call('popup', 'get_settings')).value, { hour12: true, zone: 'America/Chicago' });
   assert.deepEqual(await settingsFile(second), { hour12: true, zone: 'America/Chicago' });
