@@ -13,6 +13,7 @@
 #include "lib/store/app_state.h"
 #include "lib/store/log_file.h"
 #include "lib/store/settings_store.h"
+#include "lib/tray/tray.h"
 #include "lib/windows/windows.h"
 
 namespace orlimo {
@@ -26,12 +27,13 @@ bool build_failed = false;
 
 // The order matters: the record is loaded before any window exists, so the pages' first
 // `get_settings` answers it; the watcher starts last, once the card window can receive its events.
-// The tray icon and the periodic sync take their places after the windows when they exist.
+// The periodic sync takes its place after the tray icon when it exists.
 std::optional<std::string> start_up(GtkApplication* app) {
   // A first run has no settings file yet; asked before anything writes one.
   const bool first_run = is_first_run();
   app_state().replace_settings(load_settings());
   if (auto error = create_windows(app)) return error;
+  if (auto error = create_tray(app)) return error;
   // Another program holding Alt+Shift+E leaves the program without the shortcut, nothing more.
   if (!install_shortcut())
     std::fputs("Alt+Shift+E is not available (another program holds it); running without the shortcut.\n", stderr);
