@@ -60,6 +60,14 @@ async function start() {
     },
     onOpenSettings: () => invoke('open_popup', { view: 'settings' }),
   });
+  // WebKitGTK 2.50 without accelerated compositing leaves the floater's entrance animations on their
+  // first frame in this window: the card stays at opacity 0 (the user sees nothing), and the pill leaves
+  // a copy of itself where it first drew. Both appear here without their entrance, as in the card window.
+  for (const [host, selector] of [[floater.card.host, '.card'], [floater.pill, 'button']]) {
+    const still = document.createElement('style');
+    still.textContent = `${selector}{animation:none!important}`;
+    host.shadowRoot.append(still);
+  }
   floater.attach();
 }
 
