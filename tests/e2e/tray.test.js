@@ -103,6 +103,13 @@ describe('status-notifier item', () => {
     assert.deepEqual({ x: at.x, y: at.y }, { x: 700 - POPUP.w / 2, y: 3 + 6 });
     await desk.screenshot('e2e/tray-popup-main');
 
+    // A host that asks the item for its menu (ContextMenu) gets the same menu; the popup stays.
+    await host.request('context', { x: 700, y: 3 });
+    await desk.waitUntil(() => openMenu(desk), 10000, 'the tray menu');
+    await desk.run('xdotool', ['key', 'Escape']);
+    await desk.waitUntil(async () => !(await openMenu(desk)), 10000, 'the menu to close');
+    assert.ok(await shownPopup(desk));
+
     since = app.mark();
     await host.request('activate', { x: 700, y: 3 });
     await waitPopup(desk, false);
@@ -214,13 +221,16 @@ describe('XEmbed icon', () => {
     const centred = await waitPopup(desk);
     assert.deepEqual({ x: centred.x, y: centred.y }, CENTRED);
 
-    // With the popup shown and the focus left alone, a click closes it too.
-    since = app.mark();
-    await desk.run('xdotool', ['mousemove', String(centre.x), String(centre.y), 'click', '1']);
-    await waitPopup(desk, false);
-    await desk.run('xdotool', ['click', '3']);
+    // A right click neither hides the shown popup nor shows it again (the menu's grab takes the focus).
+    await desk.run('xdotool', ['mousemove', String(centre.x), String(centre.y), 'click', '3']);
     await desk.waitUntil(() => openMenu(desk), 10000, 'the tray menu');
-    assert.equal(await shownPopup(desk), null);
+    assert.ok(await shownPopup(desk), 'shown with the menu open');
     await desk.run('xdotool', ['key', 'Escape']);
+    await desk.waitUntil(async () => !(await openMenu(desk)), 10000, 'the menu to close');
+    assert.ok(await shownPopup(desk), 'shown after the menu closed');
+
+    // With the focus left alone, a click on the icon closes the shown popup too.
+    await desk.run('xdotool', ['click', '1']);
+    await waitPopup(desk, false);
   });
 });

@@ -17,7 +17,8 @@ void icon_primary_click(const Rect& icon);
 /// The tray menu as a GTK menu, built on first use and kept.
 GtkMenu* tray_gtk_menu();
 
-/// Shows the tray menu at the pointer; `trigger` is the button press that asked for it, if any.
+/// Shows the tray menu at the pointer; `trigger` is the button press that asked for it (none when a
+/// status-notifier host asked over the bus).
 void popup_tray_menu(const GdkEvent* trigger);
 
 }  // namespace orlimo

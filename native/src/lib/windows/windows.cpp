@@ -45,8 +45,11 @@ bool pointer_button_down(GtkWidget* widget) {
   return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
 }
 
+// While the tray menu is open: its grab takes the keyboard from the popup, which is not the user leaving it.
+bool keep_on_focus_loss = false;
+
 void hide_on_focus_out(GtkWidget* widget) {
-  if (!gtk_widget_get_visible(widget)) return;
+  if (keep_on_focus_loss || !gtk_widget_get_visible(widget)) return;
   press_hide_at = pointer_button_down(widget) ? g_get_monotonic_time() : 0;
   gtk_widget_hide(widget);
 }
@@ -165,6 +168,8 @@ void open_popup(std::string_view view, std::optional<Rect> icon) {
   press_hide_at = 0;
   show_and_focus(window);
 }
+
+void keep_popup_on_focus_loss(bool keep) { keep_on_focus_loss = keep; }
 
 bool popup_visible() {
   GtkWindow* window = find_window("popup");

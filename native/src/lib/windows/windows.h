@@ -21,6 +21,8 @@ std::optional<std::string> create_windows(GtkApplication* app);
 /// else centred. Shows and focuses it. No popup window: nothing.
 void open_popup(std::string_view view, std::optional<Rect> icon);
 void hide_popup();
+/// While set, the popup stays shown when it loses the focus (the tray menu's grab takes it).
+void keep_popup_on_focus_loss(bool keep);
 /// Whether the popup window is shown.
 bool popup_visible();
 /// Milliseconds since the popup was hidden by losing the focus while a pointer button was down; none
