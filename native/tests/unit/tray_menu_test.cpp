@@ -66,11 +66,12 @@ TEST(TrayIconPixmap, SizesThatDoNotFitTheBufferGiveNothing) {
     int w, h, stride, channels;
   };
   const Case cases[] = {
-      {"buffer too short", 15, 2, 2, 8, 4},   {"stride shorter than a row", 16, 2, 2, 7, 4},
-      {"two channels", 16, 2, 2, 4, 2},       {"no pixels", 16, 0, 2, 8, 4},
-      {"negative stride", 16, 2, 2, -8, 4},   {"negative height", 16, 2, -2, 8, 4},
+      {"buffer too short", 15, 2, 2, 8, 4}, {"stride shorter than a row", 16, 2, 2, 7, 4},
+      {"two channels", 16, 2, 2, 4, 2},     {"no pixels", 16, 0, 2, 8, 4},
+      {"negative stride", 16, 2, 2, -8, 4}, {"negative height", 16, 2, -2, 8, 4},
   };
-  for (const auto& c : cases) EXPECT_TRUE(argb32_network_order(px, c.size, c.w, c.h, c.stride, c.channels).empty()) << c.name;
+  for (const auto& c : cases)
+    EXPECT_TRUE(argb32_network_order(px, c.size, c.w, c.h, c.stride, c.channels).empty()) << c.name;
   EXPECT_TRUE(argb32_network_order(nullptr, 16, 2, 2, 8, 4).empty());
   EXPECT_EQ(argb32_network_order(px, 16, 2, 2, 8, 4).size(), 16u);
 }

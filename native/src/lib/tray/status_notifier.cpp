@@ -156,8 +156,8 @@ std::optional<std::string> StatusNotifier::create(StatusNotifier& out, GDBusConn
   out.info_.reset(g_dbus_node_info_new_for_xml(kItemXml, error.out()));
   if (!out.info_) return std::string("the status-notifier interface: ") + error.get()->message;
   GDBusInterfaceInfo* iface = g_dbus_node_info_lookup_interface(out.info_.get(), kItemInterface);
-  const guint id = g_dbus_connection_register_object(connection, kItemPath, iface, &kVTable, out.pixmap_.get(),
-                                                     nullptr, error.out());
+  const guint id = g_dbus_connection_register_object(connection, kItemPath, iface, &kVTable, out.pixmap_.get(), nullptr,
+                                                     error.out());
   if (id == 0) return std::string("cannot export the tray icon: ") + error.get()->message;
   out.item_ = ObjectRegistration(connection, id);
 
@@ -183,14 +183,14 @@ void StatusNotifier::register_with_watcher() {
     watcher_waiting_ = true;
     return;
   }
-  g_dbus_connection_call(connection_.get(), kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-                         g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                         // A watcher that refuses leaves the icon unseen; nothing else to do about it.
-                         +[](GObject* source, GAsyncResult* result, gpointer) {
-                           GVariantPtr reply(adopt, g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result,
-                                                                                  nullptr));
-                         },
-                         nullptr);
+  g_dbus_connection_call(
+      connection_.get(), kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
+      g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      // A watcher that refuses leaves the icon unseen; nothing else to do about it.
+      +[](GObject* source, GAsyncResult* result, gpointer) {
+        GVariantPtr reply(adopt, g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+      },
+      nullptr);
 }
 
 }  // namespace orlimo

@@ -50,8 +50,8 @@ std::optional<std::string> create_tray(GtkApplication* app) {
       +[](GDBusConnection*, const char*, const char*, gpointer data) {
         show_on(*static_cast<Tray*>(data), tray_path(true));
       },
-      +[](GDBusConnection*, const char*, gpointer data) { show_on(*static_cast<Tray*>(data), tray_path(false)); },
-      tray, nullptr));
+      +[](GDBusConnection*, const char*, gpointer data) { show_on(*static_cast<Tray*>(data), tray_path(false)); }, tray,
+      nullptr));
   return std::nullopt;
 }
 
