@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';
 
-const { open } = useHarness();
+const { open, screenshot } = useHarness();
 
 // answers: command → value; fail: command → error text; hold: commands that never answer.
 const shell = ({ answers = {}, fail = {}, hold = [] }) => `<div id="app"></div><script>
@@ -116,6 +116,8 @@ test('"This computer": its rows, the login item row only when its state can be r
   ]);
   const pressed = () => section.locator('[aria-pressed="true"]').evaluateAll((b) => b.map((x) => `${x.parentElement.dataset.key}=${x.dataset.val}`));
   assert.deepEqual(await pressed(), ['inBrowsers=false', 'autostart=false']);
+  await section.scrollIntoViewIfNeeded();
+  await screenshot(page, 'popup-this-computer');
 
   await page.evaluate(() => { calls.length = 0; });
   await section.locator('[data-key="autostart"] [data-val="true"]').click();
