@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PKGS=(
   # build
   build-essential cmake pkg-config clang-format
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libdbusmenu-glib-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev
   libx11-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xinput-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libgtest-dev
   tzdata
