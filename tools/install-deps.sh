@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PKGS=(
   # build
   build-essential cmake pkg-config clang-format
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev
   libx11-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xinput-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libgtest-dev
   tzdata
@@ -19,6 +19,8 @@ PKGS=(
   xvfb openbox xcompmgr dbus dbus-x11 xdotool xsel xclip x11-utils imagemagick
   # the end-to-end suite selects its timestamps in a real terminal
   xterm
+  # the tray: a status-notifier watcher and host written with GIO, and a real XEmbed tray
+  python3 python3-gi gir1.2-glib-2.0 trayer
   chromium
   # a font with Chinese characters: the zone search placeholder and the converter's hints show some
   fonts-wqy-microhei

@@ -39,6 +39,21 @@ TEST(PopupPosition, OpensBelowAnIconInTheUpperHalfAndAboveOneInTheLowerHalf) {
   }
 }
 
+TEST(PopupPosition, StaysTheMarginInsideTheMonitorsRightEdgeWhenItIsKnown) {
+  const std::tuple<const char*, Rect, std::optional<double>, PixelPoint> cases[] = {
+      // A top-right tray on a 1280-pixel monitor: centred under the icon the popup would reach 1457.
+      {"top-right tray", {1255, 1, 24, 26}, 1280, {892, 33}},
+      {"no monitor: the rule alone", {1255, 1, 24, 26}, std::nullopt, {1077, 33}},
+      {"fits already", {600, 1, 24, 26}, 1280, {422, 33}},
+      // A second monitor to the right: its own right edge counts.
+      {"right monitor", {3830, 1, 20, 20}, 3840, {3452, 27}},
+      // Narrower than the popup: the left margin wins.
+      {"narrow monitor", {100, 1, 20, 20}, 300, {8, 27}},
+  };
+  for (const auto& [name, icon, right, want] : cases)
+    EXPECT_EQ(popup_position(icon, 380, 600, 540, right), want) << name;
+}
+
 TEST(PopupPosition, CoordinatesThatAreNotNumbersStayOnScreenIntegers) {
   PixelPoint p = popup_position({std::nan(""), 1e300, 0, 0}, 380, 600, 540);
   EXPECT_EQ(p.x, 0);

@@ -370,9 +370,12 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
       });
     },
 
-    /** Starts a long-running X client (xmessage, xterm, …) on this display; stop() kills it. */
-    spawnClient(cmd, args = [], { env: extra } = {}) {
-      return start(cmd, args, { env: { ...env, ...extra }, stdio: 'ignore' });
+    /**
+     * Starts a long-running client (xmessage, xterm, a bus service …) on this display and bus; stop()
+     * kills it. `stdio` 'pipe' gives the test its standard streams.
+     */
+    spawnClient(cmd, args = [], { env: extra, stdio = 'ignore' } = {}) {
+      return start(cmd, args, { env: { ...env, ...extra }, stdio });
     },
 
     /** Ids of mapped windows whose title matches `name` (a regular expression text). */
@@ -395,8 +398,8 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
 
     /** Saves a picture of the whole screen to build/screens/<name>.png and returns its path. */
     async screenshot(name) {
-      await mkdir(SCREENS, { recursive: true });
       const file = path.join(SCREENS, `${name}.png`);
+      await mkdir(path.dirname(file), { recursive: true });
       await desk.run('import', ['-window', 'root', file]);
       return file;
     },

@@ -18,6 +18,7 @@
 #include "lib/store/log_file.h"
 #include "lib/store/paths.h"
 #include "lib/store/settings_store.h"
+#include "lib/tray/tray.h"
 #include "lib/windows/windows.h"
 
 namespace orlimo {
@@ -30,8 +31,8 @@ std::atomic<bool> watcher_started{false};
 bool build_failed = false;
 
 // The order matters: the record is loaded before any window exists, so the pages' first
-// `get_settings` answers it; the watcher starts last, once the card window can receive its events.
-// The tray icon and the periodic sync take their places after the windows when they exist.
+// `get_settings` answers it; the tray needs the popup it opens; the watcher and the sync start once the
+// windows can receive their events.
 std::optional<std::string> start_up(GtkApplication* app) {
   // A first run has no settings file yet; asked before anything writes one.
   const bool first_run = is_first_run();
@@ -40,6 +41,7 @@ std::optional<std::string> start_up(GtkApplication* app) {
   remove_stale_account_files();
   app_state().replace_settings(load_settings());
   if (auto error = create_windows(app)) return error;
+  if (auto error = create_tray(app)) return error;
   // Another program holding Alt+Shift+E leaves the program without the shortcut, nothing more.
   if (!install_shortcut())
     std::fputs("Alt+Shift+E is not available (another program holds it); running without the shortcut.\n", stderr);

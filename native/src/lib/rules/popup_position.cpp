@@ -5,11 +5,14 @@
 namespace orlimo {
 
 PixelPoint popup_position(const Rect& icon, std::optional<double> width, std::optional<double> height,
-                          std::optional<double> midline) {
+                          std::optional<double> midline, std::optional<double> right_edge) {
   const double half_w = width.value_or(kPopupFallbackWidth) / 2;
   const double h = height.value_or(kPopupFallbackHeight);
   const double m = midline.value_or(kPopupFallbackMidline);
-  const double x = std::max(icon.x + icon.w * 0.5 - half_w, kPopupLeftMargin);
+  double x = icon.x + icon.w * 0.5 - half_w;
+  if (right_edge) x = std::min(x, *right_edge - 2 * half_w - kPopupLeftMargin);
+  // The left margin wins on a monitor narrower than the popup.
+  x = std::max(x, kPopupLeftMargin);
   const double y = icon.y < m ? icon.y + icon.h + kPopupIconGap : icon.y - h - kPopupIconGap;
   return {round_to_i32(x), round_to_i32(y)};
 }

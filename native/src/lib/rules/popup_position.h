@@ -20,9 +20,10 @@ inline constexpr double kPopupLeftMargin = 8;
 /// popup's outer size (none when it could not be read); `midline` is the holding monitor's horizontal
 /// midline (none when no monitor was found). The popup opens below an icon in the monitor's upper half
 /// and above one in its lower half, off the icon by the gap, and never nearer the left edge than the
-/// margin.
+/// margin. `right_edge`, the monitor's right edge when known, keeps it the same margin inside that edge
+/// too: centred under an icon in a top-right tray, the most common place, it would hang off the screen.
 PixelPoint popup_position(const Rect& icon, std::optional<double> width, std::optional<double> height,
-                          std::optional<double> midline);
+                          std::optional<double> midline, std::optional<double> right_edge = std::nullopt);
 
 /// A point in physical pixels as logical pixels at an integer scale factor, rounded like every
 /// coordinate (a scale below 1 counts as 1).

@@ -2,6 +2,9 @@
 
 #include <mutex>
 #include <string_view>
+#include <utility>
+
+#include <glib.h>
 
 #include "lib/bridge/shell.h"
 
@@ -27,7 +30,29 @@ constexpr WindowSpec specs[] = {
 std::mutex view_mutex;
 std::string current_view = "main";
 
-void hide_on_focus_out(GtkWidget* widget) { gtk_widget_hide(widget); }
+// When the popup last lost the focus while a pointer button was down (monotonic microseconds, 0: not
+// since it was last shown). A tray that takes the focus on the press hides the popup before the icon's
+// click arrives; the tray code asks this to tell that click from one meant to open.
+gint64 press_hide_at = 0;
+
+bool pointer_button_down(GtkWidget* widget) {
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  if (!pointer || !gdk) return false;
+  GdkModifierType mask{};
+  gdk_device_get_state(pointer, gdk, nullptr, &mask);
+  return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
+}
+
+// While the tray menu is open: its grab takes the keyboard from the popup, which is not the user leaving it.
+bool keep_on_focus_loss = false;
+
+void hide_on_focus_out(GtkWidget* widget) {
+  if (keep_on_focus_loss || !gtk_widget_get_visible(widget)) return;
+  press_hide_at = pointer_button_down(widget) ? g_get_monotonic_time() : 0;
+  gtk_widget_hide(widget);
+}
 
 // Closing the welcome window only hides it, so "Getting started" finds it with its page state intact.
 gboolean hide_on_delete(GtkWidget* widget, GdkEvent*, gpointer) {
@@ -121,15 +146,16 @@ void open_popup(std::string_view view, std::optional<Rect> icon) {
   gtk_window_get_size(window, &w, &h);
   GdkMonitor* monitor = monitor_of(window);
   if (icon) {
-    std::optional<double> midline;
+    std::optional<double> midline, right_edge;
     if (monitor) {
       GdkRectangle g;
       gdk_monitor_get_geometry(monitor, &g);
       midline = (g.y + g.height * 0.5) * scale;
+      right_edge = double(g.x + g.width) * scale;
     }
     const bool sized = w > 0 && h > 0;
     const PixelPoint p = popup_position(*icon, sized ? std::optional<double>(w * scale) : std::nullopt,
-                                        sized ? std::optional<double>(h * scale) : std::nullopt, midline);
+                                        sized ? std::optional<double>(h * scale) : std::nullopt, midline, right_edge);
     // Rounded, not divided: integer division truncates towards zero, a pixel off on a monitor left of or
     // above the primary one.
     const PixelPoint at = to_logical(p, scale);
@@ -139,7 +165,20 @@ void open_popup(std::string_view view, std::optional<Rect> icon) {
     gdk_monitor_get_geometry(monitor, &g);
     gtk_window_move(window, g.x + (g.width - w) / 2, g.y + (g.height - h) / 2);
   }
+  press_hide_at = 0;
   show_and_focus(window);
+}
+
+void keep_popup_on_focus_loss(bool keep) { keep_on_focus_loss = keep; }
+
+bool popup_visible() {
+  GtkWindow* window = find_window("popup");
+  return window && gtk_widget_get_visible(GTK_WIDGET(window));
+}
+
+std::optional<std::int64_t> take_ms_since_popup_press_hide() {
+  if (press_hide_at == 0) return std::nullopt;
+  return (g_get_monotonic_time() - std::exchange(press_hide_at, 0)) / 1000;
 }
 
 void hide_popup() {

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,14 @@ std::optional<std::string> create_windows(GtkApplication* app);
 /// else centred. Shows and focuses it. No popup window: nothing.
 void open_popup(std::string_view view, std::optional<Rect> icon);
 void hide_popup();
+/// While set, the popup stays shown when it loses the focus (the tray menu's grab takes it).
+void keep_popup_on_focus_loss(bool keep);
+/// Whether the popup window is shown.
+bool popup_visible();
+/// Milliseconds since the popup was hidden by losing the focus while a pointer button was down; none
+/// when that is not how it was last hidden, or when it was opened or asked since (each hide answers
+/// once, for the one click it may belong to).
+std::optional<std::int64_t> take_ms_since_popup_press_hide();
 /// "main" or "settings".
 std::string popup_view();
 

@@ -1,0 +1,151 @@
+// The popup window's page: the converter with the native core as its source of settings, account and
+// version, the "This computer" section under the settings, the theme, and the native events that switch
+// the view, change the account or change the settings. The window is hidden and shown, never reloaded.
+import { invoke, listen, copyHook } from './bridge.js';
+import { mountConverter, MAKER_DOMAIN } from '../ui/converter.js';
+import { cleanSettings } from '../ui/settings-model.js';
+import { tokensCss, UI_CSS } from '../ui/ui-css.js';
+import { esc } from '../ui/dom.js';
+
+window.__ORLIMO_COPY__ = copyHook;
+
+const ACCOUNT_PAGE = `https://${MAKER_DOMAIN}/account/orlimo`;
+const SIGNED_OUT = Object.freeze({ signedIn: false });
+
+// The converter's frame fills the transparent window, with its corners rounded.
+const PAGE_CSS = `html,body{margin:0;background:transparent;overflow:hidden}
+#app .et-pop{border-radius:12px;border:1px solid var(--fw-separator);overflow:hidden;height:100vh;max-height:none;min-height:0}
+.et-extra{margin-top:18px}
+.et-extra .et-btn{height:30px;font-size:12.5px}
+.et-pop-main::-webkit-scrollbar{width:6px}
+.et-pop-main::-webkit-scrollbar-thumb{background:var(--fw-fill-strong);border-radius:3px}`;
+
+let settings;
+let version = '';
+let account = SIGNED_OUT;
+let conv = null;
+
+const errorText = (e) => (e instanceof Error ? e.message : String(e));
+
+function applyTheme(s) {
+  const root = document.documentElement;
+  if (s.theme === 'auto') root.removeAttribute('data-theme');
+  else root.setAttribute('data-theme', s.theme);
+}
+
+// Shown at once; the store's answer comes back as a `settings` event and changes nothing visible.
+function change(patch) {
+  settings = cleanSettings({ ...settings, ...patch });
+  invoke('set_settings', { value: settings });
+  applyTheme(settings);
+  conv?.setSettings(settings);
+}
+
+// Success shows nothing here: the new account state arrives as an `account` event. Failures that are not
+// awaited reach the log through the bridge's unhandled-rejection report.
+const accountOps = {
+  get: () => account,
+  async signIn() {
+    try {
+      await invoke('sign_in', {});
+    } catch (e) {
+      const message = errorText(e);
+      if (!/cancel/i.test(message)) window.alert(message);
+    }
+  },
+  signOut() {
+    invoke('sign_out', {});
+  },
+  manage() {
+    invoke('open_url', { url: ACCOUNT_PAGE });
+  },
+};
+
+const seg2 = (key, on) =>
+  `<div class="et-seg" data-key="${esc(key)}"><button type="button" data-val="false" aria-pressed="${!on}">Off</button>` +
+  `<button type="button" data-val="true" aria-pressed="${on}">On</button></div>`;
+
+function row(label, explanation, control) {
+  const small = explanation ? `<small>${esc(explanation)}</small>` : '';
+  return `<div class="et-set-row"><div class="et-set-label">${esc(label)}${small}</div>${control}</div>`;
+}
+
+// "This computer": drawn into the converter's slot each time the settings view is drawn and after each of
+// its own clicks, asking the login item's state again every time.
+async function drawExtra(el) {
+  let autostart = null;
+  try {
+    autostart = await invoke('autostart_status', {});
+  } catch {
+    autostart = null;
+  }
+  const rows = [
+    row('Pop up in Chrome, Edge, Brave, Arc', "Off when you use the Orlimo extension there, so you don't get two cards.",
+      seg2('inBrowsers', settings.inBrowsers === true)),
+  ];
+  if (autostart !== null) rows.push(row('Open at login', '', seg2('autostart', autostart === true)));
+  rows.push(row(`Orlimo ${version}`, `by Fenwyck · ${MAKER_DOMAIN}`,
+    '<button type="button" class="et-btn et-btn-ghost" data-act="quit">Quit</button>'));
+  el.innerHTML = `<section class="et-set-group"><h3>This computer</h3><div class="et-set-rows">${rows.join('')}</div></section>`;
+  el.onclick = async (e) => {
+    const button = e.target instanceof Element ? e.target.closest('button') : null;
+    if (!button || !el.contains(button)) return;
+    if (button.dataset.act === 'quit') {
+      invoke('quit', {});
+      return;
+    }
+    const key = button.closest('[data-key]')?.dataset.key;
+    const on = button.dataset.val === 'true';
+    if (key === 'inBrowsers') change({ inBrowsers: on });
+    // A refused change leaves the section as drawn; the rejection is reported by the bridge.
+    else if (key === 'autostart') await invoke('set_autostart', { on });
+    else return;
+    drawExtra(el);
+  };
+}
+
+function mount(view) {
+  conv?.destroy();
+  conv = mountConverter(document.getElementById('app'), {
+    getSettings: () => settings,
+    changeSettings: change,
+    account: accountOps,
+    version,
+    view,
+    settingsExtra: drawExtra,
+  });
+}
+
+const viewOf = (v) => (v === 'settings' ? 'settings' : 'main');
+
+async function start() {
+  const style = document.createElement('style');
+  style.textContent = tokensCss(':root') + UI_CSS + PAGE_CSS;
+  document.head.append(style);
+
+  settings = cleanSettings(await invoke('get_settings', {}));
+  version = String(await invoke('version', {}));
+  // Reading the account file answers "signed out" when there is none; a copy of the program without
+  // the account commands counts as signed out as well, instead of leaving the popup empty.
+  account = await invoke('account_status', {}).catch(() => SIGNED_OUT);
+  invoke('account_sync', {});
+  applyTheme(settings);
+  mount(viewOf(await invoke('popup_view', {})));
+
+  listen('popup-view', (e) => mount(viewOf(e.payload)));
+  listen('account', (e) => {
+    account = e.payload;
+    conv?.refreshAccount();
+  });
+  listen('settings', (e) => {
+    settings = cleanSettings(e.payload);
+    applyTheme(settings);
+    conv?.setSettings(settings);
+  });
+  // The zone picker's search field keeps its own Escape (it closes only the picker).
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape') invoke('hide_popup', {});
+  });
+}
+
+start();

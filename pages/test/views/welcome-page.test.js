@@ -1,0 +1,88 @@
+// The welcome page in a real browser, against a small stand-in for the shell's page API: its texts, the
+// samples tried with the in-page floater in the default zone, the card's settings saved, and a failing
+// start. The end-to-end suite selects a sample with the pointer in the real welcome window.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useHarness } from './lib/harness.js';
+
+const { open, screenshot } = useHarness();
+
+const shell = (settings, fail = {}) => `<div id="app"></div><script>
+window.calls = [];
+window.__ORLIMO__ = {
+  invoke(cmd, args) {
+    calls.push({ cmd, args });
+    if (${JSON.stringify(fail)}[cmd]) return Promise.reject(new Error(cmd + ' failed'));
+    return Promise.resolve(cmd === 'get_settings' ? ${JSON.stringify(settings)} : null);
+  },
+  listen() { throw new Error('the welcome page follows no event'); },
+};
+</script>`;
+
+async function openWelcome(settings = {}, fail = {}) {
+  const page = await open({ html: shell(settings, fail), modules: { page: 'src/desktop/welcome.js' }, viewport: { width: 640, height: 700 }, timezoneId: 'Europe/Berlin' });
+  await page.waitForFunction(() => calls.some((c) => c.cmd === 'get_settings'));
+  return page;
+}
+
+const sample = (page, text) => page.locator('.try .ts', { hasText: text });
+const shown = (page, tag) => page.locator(tag).evaluate((el) => el.style.display !== 'none' && el.getBoundingClientRect().width > 0);
+
+test('the texts name the top bar and the shortcut; only the sample lines can be selected', async () => {
+  const page = await openWelcome();
+  assert.equal(await page.locator('h1').textContent(), 'Orlimo is ready.');
+  assert.match(await page.locator('main > p').textContent(), /Orlimo lives in the top bar\.$/);
+  assert.equal(await page.locator('.try p b').textContent(), 'Alt+Shift+E');
+  assert.deepEqual(await page.locator('.try code').allTextContents(),
+    ['"created_at": 1730793600', 'time=2024-11-05T08:00:00.123Z level=info', 'expires = 2024-11-05 16:00:00']);
+  // A drag across the heading and the paragraph selects nothing, so nothing pops up.
+  const h1 = await page.locator('h1').boundingBox();
+  await page.mouse.move(h1.x + 2, h1.y + 5);
+  await page.mouse.down();
+  await page.mouse.move(h1.x + 200, h1.y + 60);
+  await page.mouse.up();
+  assert.equal(await page.evaluate(() => document.getSelection().toString()), '');
+  assert.equal(await shown(page, 'orlimo-pill'), false);
+  await screenshot(page, 'welcome-page');
+});
+
+test('a double-clicked number shows the pill, and its card reads the instant in the default zone', async () => {
+  const page = await openWelcome({ zone: 'Asia/Tokyo' });
+  await sample(page, '1730793600').dblclick();
+  await page.locator('orlimo-pill button').waitFor({ state: 'visible' });
+  await page.locator('orlimo-pill button').click();
+  const card = page.locator('orlimo-card .card');
+  await card.waitFor({ state: 'visible' });
+  // 08:00 UTC is 17:00 in Tokyo.
+  assert.match(await card.textContent(), /17:00:00/);
+
+  // A time without a zone in the text is read in the default zone: 16:00 in Tokyo is 07:00 UTC.
+  await page.keyboard.press('Escape');
+  await sample(page, '2024-11-05 16:00:00').selectText();
+  await sample(page, '2024-11-05 16:00:00').dispatchEvent('mouseup', { button: 0 });
+  await page.locator('orlimo-pill button').click();
+  assert.match(await card.textContent(), /1730790000/);
+});
+
+test('the card\'s changes are saved whole and shown at once; its settings button opens the popup\'s settings', async () => {
+  const page = await openWelcome({ trigger: 'instant', zone: 'Europe/Berlin' });
+  await sample(page, '1730793600').dblclick();
+  const card = page.locator('orlimo-card');
+  await card.locator('.more').click();
+  const saved = await page.evaluate(() => calls.filter((c) => c.cmd === 'set_settings').map((c) => c.args.value));
+  assert.equal(saved.length, 1);
+  assert.equal(saved[0].moreFormats, true);
+  assert.equal(saved[0].zone, 'Europe/Berlin');
+  assert.equal(await card.locator('.more').getAttribute('aria-expanded'), 'true');
+  await card.locator('[data-act="settings"]').click();
+  assert.deepEqual(await page.evaluate(() => calls.at(-1)), { cmd: 'open_popup', args: { view: 'settings' } });
+});
+
+test('a failing get_settings leaves the texts without a floater and is reported', async () => {
+  const page = await openWelcome({}, { get_settings: true });
+  await page.waitForFunction(() => calls.some((c) => c.cmd === 'js_log'));
+  assert.match(await page.evaluate(() => calls.find((c) => c.cmd === 'js_log').args.msg), /get_settings failed/);
+  assert.equal(await page.locator('h1').textContent(), 'Orlimo is ready.');
+  await sample(page, '1730793600').dblclick();
+  assert.equal(await page.locator('orlimo-pill').count(), 0);
+});
