@@ -1,0 +1,116 @@
+#include "lib/cli/convert.h"
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "lib/cli/convert_engine.h"
+#include "lib/config.h"
+#include "lib/store/settings_store.h"
+
+namespace orlimo {
+
+namespace {
+
+// ORLIMO_NOW=<epoch ms> fixes the clock of a run, so tests and examples do not age.
+std::optional<long long> fixed_now() {
+  const char* v = std::getenv("ORLIMO_NOW");
+  if (!v || !*v) return std::nullopt;
+  long long ms = 0;
+  const char* end = v + std::strlen(v);
+  const auto [p, ec] = std::from_chars(v, end, ms);
+  if (ec != std::errc() || p != end) return std::nullopt;
+  return ms;
+}
+
+std::string request_text(const ConvertOptions& o) {
+  nlohmann::json r = {{"settings", load_settings()}};
+  if (o.zone) r["zone"] = *o.zone;
+  if (o.unit) r["unit"] = *o.unit;
+  if (o.date_order) r["dateOrder"] = *o.date_order;
+  if (auto lang = language_tag(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")))
+    r["language"] = *lang;
+  if (auto now = fixed_now()) r["now"] = *now;
+  // Invalid UTF-8 in the settings file is replaced rather than failing the run.
+  return r.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Selections come from anywhere: invalid UTF-8 becomes U+FFFD, as it would on its way into a page.
+std::string valid_utf8(std::string_view text) {
+  char* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string out(fixed);
+  g_free(fixed);
+  return out;
+}
+
+bool write_out(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+int convert_text(ConvertEngine& engine, const ConvertOptions& o) {
+  const std::string text = valid_utf8(join_words(o.words));
+  const auto answer = o.json ? engine.json(text, 2) : engine.card(text);
+  if (!answer) {
+    std::fprintf(stderr, "orlimo: '%s' is not a time we recognise\n", text.c_str());
+    return exit_nothing_read;
+  }
+  return write_out(o.json ? *answer + "\n" : *answer) ? exit_ok : exit_broken;
+}
+
+// One output line per input line; what one read() brought is answered and flushed before the next
+// read, so lines stream through a pipe without waiting for the end.
+int convert_stream(ConvertEngine& engine, const ConvertOptions& o) {
+  LineBuffer lines;
+  std::string out;
+  const auto answer = [&](const std::string& line) {
+    const std::string text = valid_utf8(line);
+    out += o.json ? engine.json(text, 0).value_or("null") : engine.line(text);
+    out += '\n';
+  };
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    lines.push(std::string_view(buf, static_cast<std::size_t>(n)));
+    while (auto line = lines.next()) answer(*line);
+    if (!write_out(out)) return exit_broken;
+    out.clear();
+  }
+  if (auto rest = lines.finish()) answer(*rest);
+  return write_out(out) ? exit_ok : exit_broken;
+}
+
+}  // namespace
+
+int run_convert(const ConvertOptions& options) {
+  const std::string path = std::string(config::resource_root) + "/web/convert.js";
+  const GBytesPtr bundle(g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+  if (!bundle) {
+    std::fprintf(stderr, "orlimo: this build lacks the engine bundle (%s)\n", path.c_str());
+    return exit_broken;
+  }
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bundle.get(), &size));
+
+  auto loaded = ConvertEngine::load(std::string_view(data, size), request_text(options));
+  if (auto* error = std::get_if<EngineError>(&loaded)) {
+    if (error->usage) {
+      std::fprintf(stderr, "orlimo: %s\nTry 'orlimo convert --help' for more information.\n", error->message.c_str());
+      return exit_usage;
+    }
+    std::fprintf(stderr, "orlimo: the engine failed: %s\n", error->message.c_str());
+    return exit_broken;
+  }
+  auto& engine = std::get<ConvertEngine>(loaded);
+  return options.words.empty() ? convert_stream(engine, options) : convert_text(engine, options);
+}
+
+}  // namespace orlimo
