@@ -1,11 +1,16 @@
-# Orlimo: make run · make test · make build · make bench
+# Orlimo: make run · make test · make build · make bench · make install · make deb
 SHELL := /bin/bash
 BUILD_TYPE ?= RelWithDebInfo
 ACCOUNT_PORT ?= 8787
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+DESTDIR ?=
+APP_ID := com.fenwyck.Orlimo
+ICON_SIZES := 16 24 32 48 64 128 256
+ICON_PNGS := $(foreach s,$(ICON_SIZES),build/icons/$(s)x$(s)/$(APP_ID).png)
 
-.PHONY: all deps pages native build run test test-tools test-engine test-views test-native test-e2e bench clean \
-	account-service
+.PHONY: all deps pages native icons man build run test test-tools test-engine test-views test-native test-e2e \
+	test-package bench install uninstall deb clean account-service lint lint-native
 
 all: build
 
@@ -19,7 +24,21 @@ native: pages
 	cmake -S native -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -Wno-dev >/dev/null
 	cmake --build build -j$(JOBS)
 
-build: native
+# The desktop icon at each size the icon theme asks for, rendered from the one SVG source.
+icons: $(ICON_PNGS)
+
+build/icons/%/$(APP_ID).png: icons/orlimo.svg | deps
+	@mkdir -p $(@D)
+	rsvg-convert --width $(firstword $(subst x, ,$*)) --height $(lastword $(subst x, ,$*)) -o $@ $<
+
+# Compressed without a time stamp, so two builds give the same file.
+man: build/man/orlimo.1.gz
+
+build/man/orlimo.1.gz: data/orlimo.1
+	@mkdir -p $(@D)
+	gzip -9nc $< >$@
+
+build: native icons man
 
 run: build
 	./build/orlimo
@@ -27,6 +46,12 @@ run: build
 # Every suite runs even when an earlier one fails; the exit status is non-zero if any failed.
 test: build
 	@bash tools/run-suites.sh
+
+# The code's format and the JavaScript linter; `make test` runs this first.
+lint: lint-native
+
+lint-native: deps
+	git ls-files -z 'native/*.cpp' 'native/*.h' | xargs -0 clang-format --dry-run --Werror
 
 test-tools:
 	node --test tools/account-service/
@@ -48,8 +73,25 @@ account-service:
 	@mkdir -p build
 	node tools/account-service/server.mjs --port $(ACCOUNT_PORT) --data build/account-service.json
 
+# Builds the package, then checks it from a temporary root (it is never installed on this machine).
+test-package: deb
+	node --test --test-concurrency=1 tests/package/
+
 bench: build
 	@bash tools/run-benches.sh
+
+# No build step here: `sudo make install` after `make build` leaves no root-owned files in the checkout.
+install:
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" bash tools/install.sh install
+
+uninstall:
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" bash tools/install.sh uninstall
+
+# build/orlimo_<version>_<arch>.deb through debhelper; debian/rules runs `make build` itself. Run directly
+# rather than through dpkg-buildpackage, which puts the package and its .changes beside the checkout.
+deb: deps
+	debian/rules clean
+	DEB_DESTDIR=build debian/rules binary
 
 clean:
 	rm -rf build web

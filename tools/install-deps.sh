@@ -6,11 +6,15 @@ cd "$(dirname "$0")/.."
 
 PKGS=(
   # build
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config clang-format
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libx11-dev libxcb1-dev libxcb-xfixes0-dev libxcb-xinput-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libgtest-dev
   tzdata
+  # the desktop icons rendered from the SVG source
+  librsvg2-bin
+  # the Debian package (make deb) and its checks
+  debhelper dpkg-dev lintian desktop-file-utils appstream
   # tests: a real X desktop, a session bus, X clients that drive it, a browser
   xvfb openbox xcompmgr dbus dbus-x11 xdotool xsel xclip x11-utils imagemagick
   # the end-to-end suite selects its timestamps in a real terminal

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Runs every test suite in turn, prints each runner's closing lines, and fails if any suite failed.
+# Runs the linters, then every test suite in turn, prints each runner's closing lines, and fails if any
+# of them failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 failed=()
-for suite in tools engine views native e2e; do
+for suite in lint tools engine views native e2e package; do
+  target="test-$suite"
+  [ "$suite" = lint ] && target=lint
   echo "=== $suite tests"
-  if make --no-print-directory "test-$suite"; then
+  if make --no-print-directory "$target"; then
     echo "=== $suite: passed"
   else
     echo "=== $suite: FAILED"

@@ -23,6 +23,16 @@ const REPRESENTATIVE = [
   '"created_at": "2024-11-05T08:00:00Z",', 'time=2024-11-05T08:00:00.123Z level=info', 'hello world',
   logLine(120, '2024-11-05T08:00:00.123Z'), logLine(400, '1730793600'), logLine(1000, '2024-11-05 08:00:00 UTC'),
   logLine(2000, '1730793600123'),
+  // Log lines, locale and language forms.
+  '2023-06-01 09:15:00.123 CEST [1234] LOG:  database system is ready', 'Thu Jun 1 09:15:00 2023 +0200',
+  'Thu Jun 01 09:15:00 GMT+02:00 2023', 'Fri, 21 Nov 1997 09(comment):   55  :  06 -0600',
+  '127.0.0.1 - frank [10/Oct/2000:13:55:36 -0700] "GET /apache_pb.gif HTTP/1.0" 200 2326',
+  "<34>Oct 11 22:14:15 mymachine su: 'su root' failed for lonvick on /dev/pts/8",
+  '2023/06/01 09:15:00 [error] 1234#0: *1 open() failed', 'I0601 09:15:00.123456   42 main.go:17] Starting',
+  '06-01 09:15:00.123  1234  1234 I ActivityManager: Start proc', '12:M 01 Jun 2023 09:15:00.123 * Ready',
+  '{"id": 1, "created_at": "Thu Jun 01 09:15:00 +0000 2023", "lang": "en"}', '2023年6月1日木曜日 9時15分00秒 日本標準時',
+  '2023. 6. 1. 오전 9:15:00', '二〇二三年六月一日', '2023年6月1日 09:15（北京时间）', '1EC9414C-232A-6B00-B3C8-9F6BDECED846',
+  logLine(400, 'Jun  1 09:15:00 host sshd[1]: x'), logLine(2000, '[01/Jun/2023:09:15:00 +0200] "GET /"'),
 ];
 
 // Each shape at 2000 units (searched for timestamps) and at 160 (also read whole by every recogniser).
@@ -48,9 +58,29 @@ function adversarial(n) {
     ['extract near-miss', fill('2024-11-05 0')], ['extract digits+dots', fill('1730793600.1.')],
     ['extract 11 digits', fill('17307936001 ')], ['white space mix', fill(' \u00A0\u200B\t\u3000')],
     ['emoji', fill('\u{1F600}')], ['lone surrogates', fill('\uD800')],
+    // Zones after found date-times, and the log, mail, JSON and locale forms.
+    ['zones after found times', fill('2024-11-05 08:00 CEST ')], ['bad offsets after found times', fill('2024-11-05 08:00 +6000 ')],
+    ['one-digit offsets after found times', fill('2024-11-05 08:00 -4 ')],
+    ['zone words after a found time', `2024-11-05 08:00 ${fill('CEST ').slice(20)}`],
+    ['parens after a found time', `x 2024-11-05 08:00 CEST ${fill('(').slice(30)}`],
+    ['zone-like words after a found time', `x 2024-11-05 08:00 ${fill('BRT ').slice(30)}`],
+    ['syslog lines', fill('<34>Jun  1 09:15:00 h s[1]: x ')], ['glog lines', fill('I0601 09:15:00.123456 42 a.go:17] ')],
+    ['glog near-miss', fill('I0601 09:15:00.1 ')], ['logcat lines', fill('06-01 09:15:00.123  1  2 I T: ')],
+    ['logcat near-miss', fill('06-01 09:15:00.1 ')], ['Redis lines', fill('1:M 01 Jun 2023 09:15:00.123 * r ')],
+    ['Redis near-miss', fill('1:M 01 Jun ')], ['CLF stamps', fill('[01/Jun/2023:09:15:00 +0200] ')],
+    ['CLF near-miss', fill('[01/Jun/2023:')], ['date(1) strings', fill('Thu Jun 1 09:15:00 2023 ')],
+    ['git dates', fill('Date: Thu Jun 1 09:15:00 2023 +0200 ')], ['RFC 2822 stamps', fill('Thu, 1 Jun 2023 09:15:00 +0200 ')],
+    ['slashed stamps', fill('2023/06/01 09:15:00 [e] ')], ['JSON quoted dates', fill('"2023-06-01", ')],
+    ['JSON quoted near-miss', fill('"Jun 1 x", ')], ['quoted hints', fill('"1:2')],
+    ['RFC 2822 comments', `Thu, ${fill('(a) ').slice(40)}1 Jun 2023 09:15 +0200`],
+    ['nested comments', `Thu, 1 Jun 2023 ${'('.repeat(n / 2 - 10)}${')'.repeat(n / 2 - 10)}`],
+    ['Chinese numerals', fill('二〇二三年六月一日')], ['Chinese numeral run', `${fill('十').slice(1)}年`],
+    ['Japanese near-miss', fill('2023年6月1日(木) 午前')], ['Korean near-miss', fill('2023. 6. 1. ')],
+    ['Beijing brackets', fill('（北京时间）')],
   );
   // Short near-misses go down the whole-text path with every recogniser.
-  for (const s of ['2024-11-05T08:00:00 XYZ', 'Tue Nov 5 08:00:00 XYZ 2024', '31/31/2024', 'Nov 5', '123456789012345678901234']) {
+  for (const s of ['2024-11-05T08:00:00 XYZ', 'Tue Nov 5 08:00:00 XYZ 2024', '31/31/2024', 'Nov 5', '123456789012345678901234',
+    'Thu Jun 1 09:15:00 2023 XYZ', '2023年6月1日(木) 午前9:15 XYZ', '二〇二三年六月一日 XYZ', 'Thu, (a) 1 Jun 2023 09:15 XYZ']) {
     out.push([`short: ${s}`, `${s}${' Z'.repeat(Math.max(0, (n - s.length) >> 1))}`]);
   }
   return out.map(([name, text]) => [`${name} (${text.length})`, text]);
@@ -80,11 +110,13 @@ const slowest = [...everyday].sort((a, b) => b.us - a.us).slice(0, 3);
 for (const x of slowest) console.log(`  slow: ${fmt(x.us)}  ${JSON.stringify(x.s.length > 50 ? `${x.s.slice(0, 24)}…(${x.s.length})` : x.s)}`);
 
 const hostile = [...adversarial(2000), ...adversarial(160)].map(([name, s]) => {
-  // Each input alone, the median of several single calls, so one collection pause does not count.
-  const runs = Array.from({ length: 11 }, () => perCall(s, 1));
-  return { name, len: s.length, us: median(runs) };
+  // Each input alone, the median of several single calls, so one collection pause does not count;
+  // the fastest run is kept too, since on a loaded machine pauses can outnumber quiet runs.
+  const runs = Array.from({ length: 21 }, () => perCall(s, 1));
+  return { name, s, us: median(runs), fastest: Math.min(...runs) };
 });
 hostile.sort((a, b) => b.us - a.us);
-console.log(`parse, hostile inputs (${hostile.length}, up to ${Math.max(...hostile.map((x) => x.len))} units)`);
-console.log(`  worst ${fmt(hostile[0].us)} (${hostile[0].name}) (goal ≤ 2 ms)`);
+console.log(`parse, hostile inputs (${hostile.length}, up to ${Math.max(...hostile.map((x) => x.s.length))} units)`);
+console.log(`  worst ${fmt(hostile[0].us)} (${hostile[0].name}) (goal ≤ 2 ms); its fastest run ${fmt(hostile[0].fastest)}`);
+console.log(`  worst text: ${JSON.stringify(hostile[0].s.slice(0, 60))}…`);
 for (const x of hostile.slice(0, 6)) console.log(`  ${fmt(x.us).padStart(10)}  ${x.name}`);

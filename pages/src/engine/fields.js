@@ -1,6 +1,6 @@
 // What every reading of a text shares: instants and their bounds, the unit tables, the calendar
 // record of a date and time, the zone that follows it, and the candidate made of the two.
-import { utcMs, daysInMonth, wallToEpochMs, offsetSeconds, canonicalZone, formatOffset } from './zones.js';
+import { utcMs, daysInMonth, wallToEpochMs, offsetSeconds, canonicalZone, formatOffset, wallTime } from './zones.js';
 
 // ±100,000,000 days around the epoch, the range of an ECMAScript Date, in nanoseconds.
 export const MAX_NS = 8640000000000000000000n;
@@ -160,10 +160,14 @@ const TAKEN = 1;
 const SKIP = 0;
 const REJECT = -1;
 const MAX_TOKENS = 8;
+// Real offsets lie within ±14:00; ±18:00 is the bound of the ISO 8601 profiles and java.time, and no
+// format writes more than ±23:59, so anything beyond is a misreading, not a zone.
+const MAX_OFFSET = 18 * 3600;
 
 const signOf = (c) => (c === '+' ? 1 : -1); // "-" and U+2212 MINUS SIGN
 const num = (g) => (present(g) ? Number(g) : 0);
 const hasZone = (t) => t.offsetSec !== null || t.iana !== null;
+const isUpper = (w) => w === w.toUpperCase();
 
 function setOffset(tail, offsetSec, label) {
   tail.offsetSec = offsetSec;
@@ -171,20 +175,36 @@ function setOffset(tail, offsetSec, label) {
   return TAKEN;
 }
 
+function setBoundedOffset(tail, sign, h, m, s, label) {
+  if (m > 59 || s > 59) return REJECT;
+  const off = sign * (h * 3600 + m * 60 + s);
+  return Math.abs(off) > MAX_OFFSET ? REJECT : setOffset(tail, off, label);
+}
+
 // Tried in order at the front of what is left of the tail; the first that applies takes its match.
+// `ctx.apart` tells whether white space stood before the token; `ctx.strict` is set when the tail is
+// read after a timestamp found inside longer text, where words are prose unless written like zones.
 const TAIL_TOKENS = [
   [/^z(?![a-z])/i, (m, tail) => setOffset(tail, 0, 'UTC')],
   [
     /^(?:utc|gmt|ut)(?:\s*([+\-−])\s*(\d{1,2})(?::?(\d{2}))?)?(?![a-z\d])/i,
-    (m, tail) => {
-      const off = present(m[1]) ? signOf(m[1]) * (num(m[2]) * 3600 + num(m[3]) * 60) : 0;
-      return setOffset(tail, off, m[0].replace(/\s+/g, '').toUpperCase());
+    (m, tail, opts, ctx) => {
+      // In running text "ut" is Latin more often than Universal Time.
+      if (ctx.strict && /^ut(?!c)/i.test(m[0]) && !m[0].startsWith('UT')) return SKIP;
+      const label = m[0].replace(/\s+/g, '').toUpperCase();
+      if (!present(m[1])) return setOffset(tail, 0, label);
+      return setBoundedOffset(tail, signOf(m[1]), num(m[2]), num(m[3]), 0, label);
     },
   ],
   [
-    // The hour needs two digits here, so a bare "+5" is no offset.
     /^([+\-−])(\d{2})(?::?(\d{2}))?(?::?(\d{2}))?(?!\d)/,
-    (m, tail) => setOffset(tail, signOf(m[1]) * (num(m[2]) * 3600 + num(m[3]) * 60 + num(m[4])), m[0]),
+    (m, tail) => setBoundedOffset(tail, signOf(m[1]), num(m[2]), num(m[3]), num(m[4]), m[0]),
+  ],
+  [
+    // A one-digit hour ("-4", "+5:30") only where white space sets it apart: glued to what precedes
+    // it ("2024-11-05-1") it reads as part of that number, so a bare "+5" is no offset.
+    /^([+\-−])(\d)(?::(\d{2}))?(?![\w:])/,
+    (m, tail, opts, ctx) => (ctx.apart ? setBoundedOffset(tail, signOf(m[1]), num(m[2]), num(m[3]), 0, m[0]) : SKIP),
   ],
   [
     // RFC 9557 zone annotation, "[Europe/Paris]" or "[!Europe/Paris]".
@@ -200,18 +220,20 @@ const TAIL_TOKENS = [
   [/^\[!?[a-z]-[^\]]*\]/i, () => TAKEN],
   [
     /^\(([^)]*)\)/,
-    (m, tail, opts) => {
-      const inner = parseZoneTail(m[1], opts);
-      if (inner !== null && (hasZone(inner) || inner.abbr !== null)) {
-        if (tail.offsetSec === null) tail.offsetSec = inner.offsetSec;
-        if (tail.iana === null) tail.iana = inner.iana;
-        if (tail.abbr === null) tail.abbr = inner.abbr;
-        if (tail.label === undefined && inner.label !== undefined) tail.label = inner.label;
+    (m, tail, opts, ctx) => {
+      const inner = readTail(m[1], opts, ctx.strict);
+      if (inner.rest.trim() === '' && (hasZone(inner.tail) || inner.tail.abbr !== null)) {
+        if (tail.offsetSec === null) tail.offsetSec = inner.tail.offsetSec;
+        if (tail.iana === null) tail.iana = inner.tail.iana;
+        if (tail.abbr === null) tail.abbr = inner.tail.abbr;
+        if (tail.label === undefined && inner.tail.label !== undefined) tail.label = inner.tail.label;
         return TAKEN;
       }
       // A description of a zone already named ("EST (Eastern Standard Time)") is taken and ignored;
-      // a parenthesis that names nothing, after nothing, is not a zone.
-      return hasZone(tail) || tail.abbr !== null ? TAKEN : REJECT;
+      // a parenthesis that names nothing, after nothing, is not a zone. In running text only a
+      // parenthesis that reads like a zone's name is taken: "(pid 42)" belongs to the line.
+      const named = hasZone(tail) || tail.abbr !== null;
+      return named && (!ctx.strict || ZONE_NAME_WORDS.test(m[1])) ? TAKEN : REJECT;
     },
   ],
   [
@@ -232,20 +254,24 @@ const TAIL_TOKENS = [
   ],
   [
     /^([a-z]{2,5})(?![a-z])/i,
-    (m, tail) => {
+    (m, tail, opts, ctx) => {
       const key = m[1].toUpperCase();
-      if (!Object.hasOwn(ABBR, key)) return SKIP;
+      // "ist" and "est" are words in German and French; an abbreviation in running text is written in capitals.
+      if (!Object.hasOwn(ABBR, key) || (ctx.strict && !isUpper(m[1]))) return SKIP;
       tail.abbr = key;
       return TAKEN;
     },
   ],
 ];
 
-function takeToken(rest, tail, opts) {
+// "(Eastern Standard Time)", "(Central European Summer Time)": a zone's name spelt out.
+const ZONE_NAME_WORDS = /\btime\s*$/i;
+
+function takeToken(rest, tail, opts, ctx) {
   for (const [re, apply] of TAIL_TOKENS) {
     const m = re.exec(rest);
     if (m === null) continue;
-    const r = apply(m, tail, opts);
+    const r = apply(m, tail, opts, ctx);
     if (r === REJECT) return -1;
     if (r === TAKEN) return m[0].length;
   }
@@ -253,18 +279,21 @@ function takeToken(rest, tail, opts) {
 }
 
 /**
- * Reads the text after a date and time as a zone: offsets, zone names, abbreviations, annotations.
- * Null when any part of it is not a zone, so trailing words reject the reading they follow.
+ * Takes zone tokens from the front of `raw` until one does not read or eight are taken. Answers the
+ * tail, how many code units of `raw` the tokens used, and the `rest` that was not read.
  */
-export function parseZoneTail(raw, opts) {
+function readTail(raw, opts, strict) {
   const tail = { offsetSec: null, iana: null, abbr: null, notes: [] };
-  let rest = (raw ?? '').trim();
-  for (let tokens = 0; rest !== '' && tokens < MAX_TOKENS; tokens++) {
-    const used = takeToken(rest, tail, opts);
-    if (used < 0) return null;
-    rest = rest.slice(used).trim();
+  let rest = raw ?? '';
+  let used = 0;
+  for (let tokens = 0; tokens < MAX_TOKENS; tokens++) {
+    const trimmed = rest.trimStart();
+    if (trimmed === '') break;
+    const took = takeToken(trimmed, tail, opts, { apart: trimmed.length < rest.length, strict });
+    if (took < 0) break;
+    used += rest.length - trimmed.length + took;
+    rest = trimmed.slice(took);
   }
-  if (rest !== '') return null;
   // An abbreviation next to an offset or a zone is not resolved: those are more exact.
   if (tail.abbr !== null && !hasZone(tail)) {
     const readings = ABBR[tail.abbr];
@@ -275,8 +304,48 @@ export function parseZoneTail(raw, opts) {
       tail.notes.push(`${tail.abbr} is ambiguous \u2014 read as ${pick.name} (${formatOffset(pick.offset)})`);
     }
   }
-  return tail;
+  return { tail, used, rest };
 }
+
+/**
+ * Reads the text after a date and time as a zone: offsets, zone names, abbreviations, annotations.
+ * Null when any part of it is not a zone, so trailing words reject the reading they follow.
+ */
+export function parseZoneTail(raw, opts) {
+  const { tail, rest } = readTail(raw, opts, false);
+  return rest.trim() === '' ? tail : null;
+}
+
+/**
+ * The zone written after a timestamp found inside longer text: the tail of the tokens that read, how
+ * many code units of `after` they used, and `unsure` when what stops the reading looks like a zone
+ * this engine cannot read, so a reading in the assumed zone would be a guess.
+ */
+export function zoneAfter(after, opts) {
+  const { tail, used, rest } = readTail(after, opts, true);
+  return { tail, used, unsure: zoneLike(rest.trimStart()) };
+}
+
+// Zone abbreviations in real use that ABBR does not resolve (many stand for several zones).
+const OTHER_ABBR = (
+  'ACT ACWST ADT AFT ALMT AMST AMT ANAT AQTT ART AWDT AZOST AZOT AZT BDT BNT BOT BRST BRT BTT CAT CCT ' +
+  'CHADT CHAST CHOT CHST CKT CLST CLT COT CVT CXT DAVT EAST EASST EAT ECT EGST EGT FET FJT FKST FKT ' +
+  'FNT GALT GAMT GFT GILT GST GYT HDT HKST HOVT ICT IDT IRDT IRKT IRST JDT KGT KOST KRAT LHDT LHST ' +
+  'LINT MAGT MAWT MEST MET MHT MMT MSD MUT MVT MYT NCT NDT NFT NOVT NPT NRT NST NUT OMST PET PETT PGT ' +
+  'PHOT PHST PHT PKT PMDT PMST PONT PWT PYST PYT RET SAKT SAMT SAST SBT SCT SRET SRT SST SYOT TAHT ' +
+  'TFT TJT TKT TLT TMT TOT TRT TVT ULAT UYST UYT UZT VET VLAT VOST VUT WAKT WAST WAT WFT WGST WGT ' +
+  'WIB WIT WITA WST YAKT YEKT'
+).split(' ');
+const ZONE_LIKE = [
+  /^[+\-−]\d/, // an offset out of bounds, or glued to the time with a one-digit hour
+  /^(?:utc|gmt)\s*[+\-−]/i,
+  /^\[!?[a-z]+\/[^\]]*\]/i, // an annotation naming an unknown zone
+  /^(?:africa|america|antarctica|arctic|asia|atlantic|australia|europe|indian|pacific|etc)\/\w/i,
+  /^\([^)]*\btime\s*\)/i,
+  new RegExp(`^(?:${OTHER_ABBR.join('|')})(?![A-Za-z])`),
+];
+
+const zoneLike = (text) => ZONE_LIKE.some((re) => re.test(text));
 
 // wallToEpochMs marks a wall time that does not occur exactly once.
 const SHIFT_NOTE = {
@@ -325,3 +394,21 @@ export function dateCandidate(f, tail, opts, meta) {
 
 /** The partial parse result of one reading, or null. */
 export const single = (c) => (c ? { candidates: [c], primary: 0 } : null);
+
+const DAY_MS = 86400000;
+
+/**
+ * A reading of a stamp that leaves the year out (syslog, glog, logcat): `build(year)` with this year
+ * where the text is, or the year before when that lies more than a day ahead of `opts.now`, so
+ * December's lines read in January land in the right year. The note says which year was assumed.
+ */
+export function withAssumedYear(build, zone, opts) {
+  let year = wallTime(opts.now, zone).year;
+  let c = build(year);
+  if (c !== null && Number(c.ns / NS_PER_MS) > opts.now + DAY_MS) {
+    year -= 1;
+    c = build(year);
+  }
+  if (c !== null) c.notes.unshift(`No year in the text \u2014 assumed ${year}`);
+  return c;
+}

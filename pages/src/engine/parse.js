@@ -1,7 +1,10 @@
 // The timestamp engine's entry: decides which instants a piece of selected text stands for.
-// Recognisers are tried in the order of FORMATS on the whole text; longer text is searched with EXTRACT.
-import { canonicalZone, localZone, wallTime } from './zones.js';
+// Recognisers are tried in the order of FORMATS on the whole text, then LOCALE_FORMATS; longer text is
+// searched with EXTRACT, and where that finds nothing, with the log-line finders of logs.js.
+import { canonicalZone, localZone } from './zones.js';
 import { normalize, fromChinese } from './normalize.js';
+import { fmtJapanese, fmtKorean, fromChineseExtras } from './cjk.js';
+import { LOG_FINDERS } from './logs.js';
 import {
   NS_PER_MS,
   UNITS,
@@ -19,11 +22,14 @@ import {
   parseZoneTail,
   dateCandidate,
   single,
+  zoneAfter,
+  withAssumedYear,
 } from './fields.js';
 
 // The building blocks are part of the engine's public face too.
 export * from './normalize.js';
 export * from './fields.js';
+export { fmtJapanese, fmtKorean, fromChineseExtras } from './cjk.js';
 
 // A selection longer than this is not a timestamp someone meant to convert.
 const MAX_TEXT = 2000;
@@ -31,7 +37,6 @@ const MAX_TEXT = 2000;
 const MAX_WHOLE = 160;
 // A timestamp found in more text than this may be incidental, so it never pops up unasked.
 const MAX_CONFIDENT_CONTEXT = 80;
-const DAY_MS = 86400000;
 const MAX_DIGITS = 22;
 const MAX_MS = 8.64e15;
 
@@ -54,6 +59,12 @@ export const RE = {
     '(?:(?:\\s+at\\s+|\\s*@\\s*|\\s*,?\\s+|t)', TIME, ')?(.*)$',
   ]),
   yearLast: re(['^(\\d{1,2})([/.\\-])(\\d{1,2})\\2(\\d{4})(?:(?:\\s+|\\s*,\\s*|t)', TIME, ')?(.*)$']),
+  // Month word, day and time with the year last, and a zone before the year, after it, or both.
+  timeBeforeYear: re([
+    '^(?:', WD, ',?\\s+)?', MON, '\\s+(\\d{1,2})\\s+', TIME,
+    '(?:\\s+((?:utc|gmt)\\s?[+\\-\u2212]\\d{1,2}(?::?\\d{2})?|[a-z]{1,5}|[+\\-\u2212]\\d{2}:?\\d{2}))?',
+    '\\s+(\\d{4})(?!\\d)(.*)$',
+  ]),
   number: /^([+-])?(\d+)(?:\.(\d+))?$/,
   objectId: /^(?:objectid\(\s*["']?)?([0-9a-f]{24})(?:["']?\s*\))?$/i,
   uuid: /^([0-9a-f]{8})-([0-9a-f]{4})-([0-9a-f])([0-9a-f]{3})-([89ab][0-9a-f]{3})-([0-9a-f]{12})$/i,
@@ -67,6 +78,12 @@ const CLF_START = /^\d{1,2}\/[a-z]{3}\/\d{4}:/i;
 const RFC2822_START = /^[a-z]{3},/i;
 const JS_DATE_START = /^[a-z]{3} [a-z]{3} \d{2} \d{4} /i;
 const CHINESE_DATE_MARK = /[年月日时点分秒]/;
+const CHINESE_DAY_MARK = /[年月日]/;
+const HAN = /[\u3007\u4e00-\u9fff]/; // 〇 and the unified ideographs
+const JAVA_ZONE = /^gmt[+\-]\d{2}:\d{2}$/i;
+const JSCRIPT_ZONE = /^utc[+\-]\d{4}$/i;
+const GIT_ZONE = /^\s*[+\-]\d{4}\s*$/;
+const SPACED_COLON = /(\d)\s*:\s*(?=\d)/g;
 const CROCKFORD = '0123456789ABCDEFGHJKMNPQRSTVWXYZ';
 // 100-nanosecond intervals from the Gregorian reform (1582-10-15) to the Unix epoch.
 const UUID_V1_EPOCH = 0x01b21dd213814000n;
@@ -149,6 +166,11 @@ export function fmtIds(s) {
       const ticks = BigInt(`0x${m[4]}${m[2]}${m[1]}`);
       return idCandidate('uuid', 'UUIDv1', 'UUID v1', 'us', (ticks - UUID_V1_EPOCH) * 100n);
     }
+    // Version 6 is version 1's clock with its parts in order, most significant first, so it sorts.
+    if (version === '6') {
+      const ticks = BigInt(`0x${m[1]}${m[2]}${m[4]}`);
+      return idCandidate('uuid', 'UUIDv6', 'UUID v6', 'us', (ticks - UUID_V1_EPOCH) * 100n);
+    }
     return null;
   }
   // A run of 26 digits fits the ULID alphabet too, but it is a number, not an identifier.
@@ -226,15 +248,8 @@ export function fmtMonthFirst(s, opts) {
     dateCandidate(makeFields(year, monthNum(m[1]), m[2], timeGroups(m, 4)), tail, opts, { label });
   if (m[3] !== undefined) return single(build(m[3], JS_DATE_START.test(s) ? 'JavaScript Date' : 'Month Day Year'));
 
-  // Syslog leaves the year out: take this year where the text is, unless that lies more than a day ahead.
-  let year = wallTime(opts.now, tail.iana ?? opts.zone).year;
-  let c = build(year, 'Syslog');
-  if (c !== null && Number(c.ns / NS_PER_MS) > opts.now + DAY_MS) {
-    year -= 1;
-    c = build(year, 'Syslog');
-  }
-  if (c !== null) c.notes.unshift(`No year in the text \u2014 assumed ${year}`);
-  return single(c);
+  // Syslog leaves the year out: the year is where the text is, so the zone it names decides.
+  return single(withAssumedYear((year) => build(year, 'Syslog'), tail.iana ?? opts.zone, opts));
 }
 
 /** Numeric day and month before a four-digit year, in either order. */
@@ -258,6 +273,58 @@ export function fmtYearLast(s, opts) {
   return { candidates: readings, primary };
 }
 
+/** git's default, Java's Date.toString and their kin: "Thu Jun 1 09:15:00 2023 +0200", "… GMT+02:00 2023". */
+export function fmtTimeBeforeYear(s, opts) {
+  const m = RE.timeBeforeYear.exec(s);
+  if (m === null) return null;
+  const mid = m[8] ?? '';
+  const tail = parseZoneTail(`${mid} ${m[10]}`, opts);
+  if (tail === null) return null;
+  const label = JAVA_ZONE.test(mid)
+    ? 'Java Date'
+    : JSCRIPT_ZONE.test(mid)
+      ? 'JavaScript Date'
+      : mid === '' && GIT_ZONE.test(m[10])
+        ? 'Git date'
+        : 'Unix date';
+  return single(dateCandidate(makeFields(m[9], monthNum(m[1]), m[2], timeGroups(m, 3)), tail, opts, { label }));
+}
+
+/**
+ * RFC 2822 with comments between its tokens, as RFC 5322 allows anywhere white space may stand:
+ * "Fri, 21 Nov 1997 09(comment):   55  :  06 -0600". A comment at the very end stays, since it
+ * may name the zone.
+ */
+export function fmtRfc2822Comments(s, opts) {
+  if (!s.includes('(')) return null;
+  const bare = withoutComments(s);
+  if (bare === null || bare === s) return null;
+  const r = fmtDayFirst(bare, opts);
+  if (r !== null) for (const c of r.candidates) c.label = 'RFC 2822';
+  return r;
+}
+
+// Scanned by hand: comments nest and may hold escaped parentheses, which no pattern counts.
+function withoutComments(s) {
+  let out = '';
+  let depth = 0;
+  let start = 0;
+  for (let i = 0; i < s.length; i++) {
+    const c = s[i];
+    if (depth > 0 && c === '\\') i++;
+    else if (c === '(') {
+      if (depth === 0) start = i;
+      depth++;
+    } else if (c === ')') {
+      if (depth === 0) return null;
+      depth--;
+      if (depth === 0) out += i === s.length - 1 ? s.slice(start) : ' ';
+    } else if (depth === 0) out += c;
+  }
+  if (depth !== 0) return null;
+  return out.replace(SPACED_COLON, '$1:').replace(/\s+/g, ' ').trim();
+}
+
 export const FORMATS = [
   fmtNumber,
   fmtIds,
@@ -268,38 +335,119 @@ export const FORMATS = [
   fmtMonthFirst,
   fmtYearLast,
   fmtNow,
+  fmtTimeBeforeYear,
+  fmtRfc2822Comments,
 ];
 
-/** The whole text read as one timestamp: the first recogniser of FORMATS that answers. */
-export function parseWhole(s, opts) {
-  const t = fromChinese(s);
-  for (const fmt of FORMATS) {
-    const r = fmt(t, opts);
-    if (r === null || r.candidates.length === 0) continue;
-    if (t !== s && CHINESE_DATE_MARK.test(s)) for (const c of r.candidates) c.label = 'Chinese date';
-    return r;
+/** Chinese numerals and the zone forms fromChinese leaves alone, rewritten, then read like any Chinese date. */
+export function fmtChineseExtras(s, opts) {
+  if (!HAN.test(s)) return null;
+  const t = fromChineseExtras(s);
+  if (t === s) return null;
+  const r = readFormats(t, opts);
+  if (r !== null && CHINESE_DAY_MARK.test(s)) for (const c of r.candidates) c.label = 'Chinese date';
+  return r;
+}
+
+// Tried on the text as selected, after FORMATS, since fromChinese would half-rewrite these forms.
+export const LOCALE_FORMATS = [fmtJapanese, fmtKorean, fmtChineseExtras];
+
+function firstReading(formats, s, opts) {
+  for (const fmt of formats) {
+    const r = fmt(s, opts);
+    if (r !== null && r.candidates.length > 0) return r;
   }
   return null;
 }
 
-// Timestamps inside longer text: an ISO-like date and time, or a bare 10/13/16/19-digit epoch.
-export const EXTRACT =
-  /\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?(?:\s?(?:Z|[+-]\d{2}(?::?\d{2})?|UTC|GMT)(?![A-Za-z]))?|(?<![\w.])\d{10}(?:\d{3}){0,3}(?:\.\d{1,9})?(?![\w.])/gi;
+function readFormats(s, opts) {
+  const t = fromChinese(s);
+  const r = firstReading(FORMATS, t, opts);
+  if (r !== null && t !== s && CHINESE_DATE_MARK.test(s)) for (const c of r.candidates) c.label = 'Chinese date';
+  return r;
+}
 
-/** The first confident timestamp inside longer text, with `found` and the count of `more` after it. */
-export function extract(s, opts) {
-  let first = null;
-  let more = 0;
-  for (const m of s.matchAll(EXTRACT)) {
-    const found = m[0].trim();
-    const r = parseWhole(found, opts);
-    if (r === null || !r.candidates[r.primary].confident) continue;
-    if (first === null) first = { ...r, found };
-    else more += 1;
+/** The whole text read as one timestamp: the first recogniser of FORMATS, then LOCALE_FORMATS, that answers. */
+export function parseWhole(s, opts) {
+  return readFormats(s, opts) ?? firstReading(LOCALE_FORMATS, s, opts);
+}
+
+// Timestamps inside longer text: an ISO-like date and time, or a bare 10/13/16/19-digit epoch. The
+// date-time ends at its time: a zone after it is read by the zone-tail reader, as in a whole text.
+export const EXTRACT =
+  /\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?|(?<![\w.])\d{10}(?:\d{3}){0,3}(?:\.\d{1,9})?(?![\w.])/gi;
+
+// Enough for any zone a person writes after a time, and a bound on the work per found timestamp.
+const TAIL_WINDOW = 160;
+const MERIDIEM_AFTER = /^\s?[ap]\.?m\.?(?![a-z])/i;
+
+/**
+ * The reading of one spot of `s` (see LOG_FINDERS), as a hit when it is confident: its result, the
+ * found text, where it starts and ends, and `unsure` when a zone it cannot read follows it.
+ */
+function readSpot(s, spot, opts) {
+  let end = spot.at + spot.text.length;
+  let unsure = false;
+  if (spot.clock) {
+    const mer = MERIDIEM_AFTER.exec(s.slice(end, end + 8));
+    if (mer !== null) end += mer[0].length;
   }
-  if (first === null) return null;
-  if (s.length > MAX_CONFIDENT_CONTEXT) for (const c of first.candidates) c.confident = false;
-  return { ...first, more };
+  if (spot.zone) {
+    const z = zoneAfter(s.slice(end, end + TAIL_WINDOW), opts);
+    end += z.used;
+    unsure = z.unsure;
+  }
+  const found = s.slice(spot.at, end).trim();
+  const reader = spot.fmt === undefined ? parseWhole : SPOT_READERS[spot.fmt];
+  const r = spot.result !== undefined ? spot.result : reader(found, opts);
+  if (r === null || !r.candidates[r.primary].confident) return null;
+  if (spot.dates && r.candidates[r.primary].zone === null) return null;
+  return { r, found, at: spot.at, end, unsure };
+}
+
+const SPOT_READERS = { ymd: fmtYmd, dayFirst: fmtDayFirst, monthFirst: fmtMonthFirst };
+
+function extractHits(s, opts) {
+  const hits = [];
+  const re = new RegExp(EXTRACT.source, EXTRACT.flags);
+  for (let m = re.exec(s); m !== null; m = re.exec(s)) {
+    const date = m[0].includes(':');
+    const hit = readSpot(s, { at: m.index, text: m[0], zone: date, clock: date }, opts);
+    if (hit === null) continue;
+    hits.push(hit);
+    re.lastIndex = Math.max(re.lastIndex, hit.end);
+  }
+  return hits;
+}
+
+// The log-line finders each search the whole text; their hits are taken left to right, and a hit
+// inside one already taken (a syslog stamp inside a date(1) string) is the same timestamp again.
+function logHits(s, opts) {
+  const all = [];
+  for (const finder of LOG_FINDERS) {
+    for (const m of s.matchAll(finder.re)) {
+      const spot = finder.read(m, s, opts);
+      const hit = spot === null ? null : readSpot(s, spot, opts);
+      if (hit !== null) all.push(hit);
+    }
+  }
+  all.sort((a, b) => a.at - b.at || b.end - a.end);
+  const hits = [];
+  for (const hit of all) if (hits.length === 0 || hit.at >= hits[hits.length - 1].end) hits.push(hit);
+  return hits;
+}
+
+/**
+ * The first confident timestamp inside longer text, with `found` and the count of `more` after it.
+ * Log-line formats are looked for only where no ISO date-time or epoch is, so what those found stays.
+ */
+export function extract(s, opts) {
+  let hits = extractHits(s, opts);
+  if (hits.length === 0) hits = logHits(s, opts);
+  if (hits.length === 0) return null;
+  const [first] = hits;
+  if (first.unsure || s.length > MAX_CONFIDENT_CONTEXT) for (const c of first.r.candidates) c.confident = false;
+  return { ...first.r, found: first.found, more: hits.length - 1 };
 }
 
 const validNow = (n) => typeof n === 'number' && Number.isFinite(n) && Math.abs(n) <= MAX_MS;

@@ -1,0 +1,96 @@
+// Timestamps in the log lines and documents people select, found anywhere in the text. Each finder is
+// a global pattern and a reader of its match: the reader names the spot (`at`, `text`), and either
+// reads it itself (`result`, for formats no whole-text recogniser knows) or names the recogniser that
+// reads it (`fmt`: "ymd", "dayFirst" or "monthFirst"; none for every whole-text recogniser), with
+// `zone` set when a zone written after it is to be read too and `dates` when only a calendar reading
+// counts (a quoted number is a number, not a date). A hostile text holds a hundred spots, so each is
+// read by the one recogniser that knows it rather than by all of them.
+import { MON, WD, monthNum, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
+
+const src = (parts) => parts.map((p) => (p instanceof RegExp ? p.source : p)).join('');
+const MON3 = '(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)';
+const CLOCK = '\\d{1,2}:\\d{2}(?::\\d{2}(?:[.,]\\d{1,9})?)?';
+// Zone words these stamps carry between the time and the year ("UTC", "GMT+02:00", "+0000").
+const MID_ZONE = '(?:(?:utc|gmt)[+\\-]\\d{1,2}(?::?\\d{2})?|[a-z]{1,5}|[+\\-]\\d{2}:?\\d{2})';
+// A year written after a syslog stamp makes it some other format, read by the finder of that format.
+const YEAR_NEXT = /^\s+(?:\S+\s+)?\d{4}(?![\d:])/;
+
+const NO_ZONE = { offsetSec: null, notes: [] };
+
+// Cheap test that a quoted string may hold a date: digits around a date or time separator, or a
+// month word next to a number.
+const DATE_HINT = /\d[-/.:年월]\s?\d|\d\s+[a-z]{3}|[a-z]{3}\.?\s+\d/i;
+
+/** A stamp without a year, in the source zone, as these logs write local time. */
+const yearless = (month, day, t, opts, label) =>
+  single(withAssumedYear((y) => dateCandidate(makeFields(y, month, day, t), NO_ZONE, opts, { label }), opts.zone, opts));
+
+const spot = (at, text, more) => ({ at, text, ...more });
+
+export const LOG_FINDERS = [
+  {
+    // Common and Combined Log Format, and HAProxy's accept date with milliseconds and no zone.
+    re: /\[(\d{1,2}\/[a-z]{3}\/\d{4}:\d{2}:\d{2}:\d{2}(?:[.,]\d{1,9})?(?: [+-]\d{4})?)\]/gi,
+    read: (m) => spot(m.index + 1, m[1], { fmt: 'dayFirst' }),
+  },
+  {
+    // date(1), ctime, git's default, dmesg -T, Java's and old JavaScript's Date strings.
+    re: new RegExp(
+      src(['(?<!\\w)(?:', WD, ',?\\s+)?', MON, '\\s+\\d{1,2}\\s+', CLOCK, '(?:\\s+', MID_ZONE, ')?\\s+\\d{4}(?![\\w:])']),
+      'gi',
+    ),
+    read: (m) => spot(m.index, m[0], { zone: true }),
+  },
+  {
+    // RFC 2822 in mail and git headers; the weekday and its comma mark it as a date, not prose.
+    re: new RegExp(src(['(?<!\\w)', WD, ',\\s*\\d{1,2}\\s+', MON, '\\s+\\d{4}\\s+\\d{2}:\\d{2}(?::\\d{2})?(?![\\d:])']), 'gi'),
+    read: (m) => spot(m.index, m[0], { zone: true, fmt: 'dayFirst' }),
+  },
+  {
+    // nginx's error log and other slashed year-first stamps: "2023/06/01 09:15:00 [error] …".
+    re: /(?<![\w./])\d{4}\/\d{2}\/\d{2}[ T]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?(?![\d:])/g,
+    read: (m) => spot(m.index, m[0], { zone: true, clock: true, fmt: 'ymd' }),
+  },
+  {
+    // BSD syslog (RFC 3164), after a <PRI> or anywhere in a line, with host and program after it.
+    re: new RegExp(`(?<![\\w:])${MON3} {1,2}\\d{1,2} \\d{2}:\\d{2}:\\d{2}(?![\\d:.])`, 'gi'),
+    read: (m, s) => (YEAR_NEXT.test(s.slice(m.index + m[0].length, m.index + m[0].length + 40))
+      ? null
+      : spot(m.index, m[0], { zone: true, fmt: 'monthFirst' })),
+  },
+  {
+    // glog and klog: "I0601 09:15:00.123456   42 file.go:17] …", severity letter, month, day.
+    re: /(?<!\w)[IWEF](\d{2})(\d{2}) (\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(?=\s+\d+\s+[^\s:\]]+:\d+\]|$)/g,
+    read: (m, s, opts) =>
+      spot(m.index + 1, m[0].slice(1), { result: yearless(m[1], m[2], [m[3], m[4], m[5], m[6]], opts, 'glog') }),
+  },
+  {
+    // Android logcat's threadtime and time formats: "06-01 09:15:00.123  1234  1234 I Tag: …".
+    re: /(?<![\w\-/.:])(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3})(?=\s+\d+\s+\d+\s+[VDIWEFA]\s|\s+[VDIWEFA]\/|$)/g,
+    read: (m, s, opts) =>
+      spot(m.index, m[0], { result: yearless(m[1], m[2], [m[3], m[4], m[5], m[6]], opts, 'Android logcat') }),
+  },
+  {
+    // Redis: "12:M 01 Jun 2023 09:15:00.123 * …", and before version 3 "[12] 01 Jun 09:15:00.123 * …".
+    re: new RegExp(
+      `(?<!\\w)(?:\\d+:[XCSM]|\\[\\d+\\]) (\\d{1,2}) (${MON3}) (?:(\\d{4}) )?` +
+        '(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{3}))?(?= [.\\-*#] |$)',
+      'gi',
+    ),
+    read: (m, s, opts) => {
+      const text = m[0].slice(m[0].indexOf(' ') + 1);
+      const month = monthNum(m[2]);
+      const t = [m[4], m[5], m[6], m[7]];
+      const label = 'Redis log';
+      const result = m[3] === undefined
+        ? yearless(month, m[1], t, opts, label)
+        : single(dateCandidate(makeFields(m[3], month, m[1], t), NO_ZONE, opts, { label }));
+      return spot(m.index + m[0].length - text.length, text, { result });
+    },
+  },
+  {
+    // A date string quoted inside a longer JSON value: "created_at": "Thu Jun 01 09:15:00 +0000 2023".
+    re: /"([^"\\]{6,64})(?=")/g,
+    read: (m) => (DATE_HINT.test(m[1]) ? spot(m.index + 1, m[1], { dates: true }) : null),
+  },
+];
