@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,21 @@
 namespace orlimo {
 
 namespace {
+
+// Set while the program is loaded, before main: the trace's times count from here.
+const auto loaded_at = std::chrono::steady_clock::now();
+
+// ORLIMO_TRACE=1: one line per step of the run on standard error, for the bench's account of where the
+// start-up time goes: {"t":<ms since the program was loaded>,"kind":"convert","step":"engine"}.
+void trace_step(const char* step) {
+  static const bool on = [] {
+    const char* v = std::getenv("ORLIMO_TRACE");
+    return v && std::string_view(v) == "1";
+  }();
+  if (!on) return;
+  const std::chrono::duration<double, std::milli> t = std::chrono::steady_clock::now() - loaded_at;
+  std::fprintf(stderr, "{\"t\":%.3f,\"kind\":\"convert\",\"step\":\"%s\"}\n", t.count(), step);
+}
 
 // ORLIMO_NOW=<epoch ms> fixes the clock of a run, so tests and examples do not age.
 std::optional<long long> fixed_now() {
@@ -91,6 +107,7 @@ int convert_stream(ConvertEngine& engine, const ConvertOptions& o) {
 }  // namespace
 
 int run_convert(const ConvertOptions& options) {
+  trace_step("main");
   const std::string path = std::string(config::resource_root) + "/web/convert.js";
   const GBytesPtr bundle(g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
   if (!bundle) {
@@ -100,7 +117,10 @@ int run_convert(const ConvertOptions& options) {
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bundle.get(), &size));
 
-  auto loaded = ConvertEngine::load(std::string_view(data, size), request_text(options));
+  const std::string request = request_text(options);
+  trace_step("settings");
+  auto loaded = ConvertEngine::load(std::string_view(data, size), request);
+  trace_step("engine");
   if (auto* error = std::get_if<EngineError>(&loaded)) {
     if (error->usage) {
       std::fprintf(stderr, "orlimo: %s\nTry 'orlimo convert --help' for more information.\n", error->message.c_str());
@@ -110,7 +130,9 @@ int run_convert(const ConvertOptions& options) {
     return exit_broken;
   }
   auto& engine = std::get<ConvertEngine>(loaded);
-  return options.words.empty() ? convert_stream(engine, options) : convert_text(engine, options);
+  const int status = options.words.empty() ? convert_stream(engine, options) : convert_text(engine, options);
+  trace_step("answered");
+  return status;
 }
 
 }  // namespace orlimo
