@@ -112,6 +112,14 @@ TEST(LanguageTag, FromTheLocaleVariables) {
   for (const auto& c : cases) EXPECT_EQ(language_tag(c.lc_all, c.lc_messages, c.lang), c.want);
 }
 
+TEST(AppModule, BesideTheBinaryThenUnderItsPrefix) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(app_module_paths("/usr/bin/orlimo"), (V{"/usr/bin/orlimo-app.so", "/usr/lib/orlimo/orlimo-app.so"}));
+  EXPECT_EQ(app_module_paths("/home/u/src/orlimo/build/orlimo"),
+            (V{"/home/u/src/orlimo/build/orlimo-app.so", "/home/u/src/orlimo/lib/orlimo/orlimo-app.so"}));
+  EXPECT_EQ(app_module_paths("orlimo"), V{});  // no folder: nowhere to look
+}
+
 TEST(LineBuffer, LinesAcrossPieces) {
   LineBuffer b;
   std::vector<std::string> got;

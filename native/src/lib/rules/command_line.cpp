@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <utility>
 
 #include "lib/config.h"
@@ -160,6 +161,14 @@ std::optional<std::string> language_tag(const char* lc_all, const char* lc_messa
   tag = tag.substr(0, tag.find_first_of(".@"));
   std::ranges::replace(tag, '_', '-');
   return tag;
+}
+
+std::vector<std::string> app_module_paths(std::string_view exe) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(exe).parent_path();
+  if (dir.empty()) return {};
+  return {(dir / config::app_module).lexically_normal().string(),
+          (dir / ".." / config::app_module_dir / config::app_module).lexically_normal().string()};
 }
 
 std::optional<std::string> LineBuffer::next() {

@@ -57,6 +57,10 @@ std::string join_words(const std::vector<std::string>& words);
 /// first that is set and not empty): "de_DE.UTF-8@euro" → "de-DE", "C.UTF-8" → "C". None when unset.
 std::optional<std::string> language_tag(const char* lc_all, const char* lc_messages, const char* lang);
 
+/// Where the application module may be, in order, for the binary at `exe`: beside it (a build tree),
+/// then in lib/orlimo under its prefix (an install: /usr/bin/orlimo → /usr/lib/orlimo/orlimo-app.so).
+std::vector<std::string> app_module_paths(std::string_view exe);
+
 /// Splits a byte stream into lines as it arrives: '\n' ends a line (and is dropped); a last line without
 /// one is given by `finish`.
 class LineBuffer {
