@@ -99,15 +99,11 @@ TEST(LanguageTag, FromTheLocaleVariables) {
     std::optional<std::string> want;
   };
   const Case cases[] = {
-      {nullptr, nullptr, "de_DE.UTF-8", "de-DE"},
-      {nullptr, nullptr, "de_DE.UTF-8@euro", "de-DE"},
-      {nullptr, nullptr, "sr_RS@latin", "sr-RS"},
-      {"en_GB.UTF-8", "fr_FR", "de_DE", "en-GB"},
+      {nullptr, nullptr, "de_DE.UTF-8", "de-DE"}, {nullptr, nullptr, "de_DE.UTF-8@euro", "de-DE"},
+      {nullptr, nullptr, "sr_RS@latin", "sr-RS"}, {"en_GB.UTF-8", "fr_FR", "de_DE", "en-GB"},
       {"", "fr_FR.UTF-8", "de_DE", "fr-FR"},  // an empty variable counts as unset
-      {nullptr, nullptr, "C.UTF-8", "C"},
-      {nullptr, nullptr, "POSIX", "POSIX"},
-      {nullptr, nullptr, nullptr, std::nullopt},
-      {"", "", "", std::nullopt},
+      {nullptr, nullptr, "C.UTF-8", "C"},         {nullptr, nullptr, "POSIX", "POSIX"},
+      {nullptr, nullptr, nullptr, std::nullopt},  {"", "", "", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(language_tag(c.lc_all, c.lc_messages, c.lang), c.want);
 }

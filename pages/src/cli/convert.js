@@ -11,20 +11,21 @@ import { cardNotes, furtherZones, kindLine, monthDay, zoneShort } from '../ui/ca
 const UNITS = { s: 's', ms: 'ms', us: 'us', ns: 'ns', auto: 'auto' };
 const DATE_ORDERS = { DMY: 'DMY', MDY: 'MDY' };
 
-const padEnd = (s, n) => s + ' '.repeat(Math.max(0, n - [...s].length));
+// Columns two spaces apart, each but the last padded to its widest cell (counted in code points).
+const width = (s) => [...s].length;
 const table = (rows) => {
-  const width = Math.max(...rows.map((r) => [...r[0]].length));
-  return rows.map(([k, ...rest]) => [padEnd(k, width), ...rest].join('  ').trimEnd());
+  const widths = rows[0].map((_, i) => Math.max(...rows.map((r) => width(r[i]))));
+  return rows.map((r) => r.map((cell, i) => (i < r.length - 1 ? cell + ' '.repeat(widths[i] - width(cell)) : cell)).join('  '));
 };
 
 /**
  * A converter for one run. `request` (JSON text): `settings` (the settings file's record, cleaned here as
  * any page cleans it), the command line's `zone`, `unit` and `dateOrder` laid over it, `language` (the
  * locale's language tag, which the card's webview would report as its own) and `now` (epoch ms; the
- * clock when absent). Answers `{ error }` when the zone is unknown, else `{ card, line, json }`, each
- * taking one text: the card as lines of text, the filter's ISO 8601 line, the JSON answer (`indent`
- * spaces deep, or on one line); `card` and `json` answer null when the text holds nothing the engine
- * reads.
+ * clock when absent). Answers `{ error }` when the zone is unknown, else `{ card, line, json, lines }`:
+ * the first three take one text and answer the card as lines of text, the filter's ISO 8601 line, the
+ * JSON answer (`indent` spaces deep, or on one line); `card` and `json` answer null when the text holds
+ * nothing the engine reads. `lines` answers a block of '\n'-separated texts, one line (or JSON) each.
  */
 function orlimoConvert(requestText) {
   const request = JSON.parse(requestText);
@@ -92,7 +93,13 @@ function orlimoConvert(requestText) {
     return JSON.stringify(answer, null, indent);
   }
 
-  return { card, line, json };
+  // Every line a read brought, answered in one call: crossing into the engine once per line would cost
+  // more than most lines take to read.
+  function lines(block, asJson) {
+    return block.split('\n').map((t) => (asJson ? json(t) ?? 'null' : line(t))).join('\n') + '\n';
+  }
+
+  return { card, line, json, lines };
 }
 
 globalThis.orlimoConvert = orlimoConvert;

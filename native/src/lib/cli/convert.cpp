@@ -80,28 +80,29 @@ int convert_text(ConvertEngine& engine, const ConvertOptions& o) {
   return write_out(o.json ? *answer + "\n" : *answer) ? exit_ok : exit_broken;
 }
 
-// One output line per input line; what one read() brought is answered and flushed before the next
-// read, so lines stream through a pipe without waiting for the end.
+// One output line per input line. What one read() brought is answered and flushed before the next
+// read, so lines stream through a pipe without waiting for the end, and a fast log is answered a block
+// at a time rather than a line at a time.
 int convert_stream(ConvertEngine& engine, const ConvertOptions& o) {
   LineBuffer lines;
-  std::string out;
-  const auto answer = [&](const std::string& line) {
-    const std::string text = valid_utf8(line);
-    out += o.json ? engine.json(text, 0).value_or("null") : engine.line(text);
-    out += '\n';
-  };
+  const auto answer = [&](const std::string& block) { return write_out(engine.lines(valid_utf8(block), o.json)); };
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     lines.push(std::string_view(buf, static_cast<std::size_t>(n)));
-    while (auto line = lines.next()) answer(*line);
-    if (!write_out(out)) return exit_broken;
-    out.clear();
+    std::string block;
+    bool any = false;
+    while (auto line = lines.next()) {
+      if (any) block += '\n';
+      block += *line;
+      any = true;
+    }
+    if (any && !answer(block)) return exit_broken;
   }
-  if (auto rest = lines.finish()) answer(*rest);
-  return write_out(out) ? exit_ok : exit_broken;
+  if (auto rest = lines.finish(); rest && !answer(*rest)) return exit_broken;
+  return exit_ok;
 }
 
 }  // namespace

@@ -41,8 +41,7 @@ std::variant<ConvertEngine, EngineError> ConvertEngine::load(std::string_view bu
   const GObjectPtr<JSCValue> factory(adopt, jsc_context_get_value(context.get(), "orlimoConvert"));
   if (!factory || !jsc_value_is_function(factory.get())) return EngineError{false, "the bundle has no converter"};
   const auto arg = js_string(context.get(), request);
-  GObjectPtr<JSCValue> converter(
-      adopt, jsc_value_function_call(factory.get(), JSC_TYPE_VALUE, arg.get(), G_TYPE_NONE));
+  GObjectPtr<JSCValue> converter(adopt, jsc_value_function_call(factory.get(), JSC_TYPE_VALUE, arg.get(), G_TYPE_NONE));
   if (auto thrown = take_exception(context.get())) return EngineError{false, *thrown};
 
   const GObjectPtr<JSCValue> error(adopt, jsc_value_object_get_property(converter.get(), "error"));
@@ -50,10 +49,10 @@ std::variant<ConvertEngine, EngineError> ConvertEngine::load(std::string_view bu
   return ConvertEngine(std::move(context), std::move(converter));
 }
 
-std::optional<std::string> ConvertEngine::call(const char* method, std::string_view text, int indent) {
+std::optional<std::string> ConvertEngine::call(const char* method, std::string_view text, int number) {
   const auto arg = js_string(context_.get(), text);
   const GObjectPtr<JSCValue> answer(adopt, jsc_value_object_invoke_method(converter_.get(), method, JSC_TYPE_VALUE,
-                                                                          arg.get(), G_TYPE_INT, indent, G_TYPE_NONE));
+                                                                          arg.get(), G_TYPE_INT, number, G_TYPE_NONE));
   if (auto thrown = take_exception(context_.get())) {
     // The engine never throws on a text; a throw is a fault of the build, so it is not hidden.
     std::fprintf(stderr, "orlimo: the engine failed: %s\n", thrown->c_str());
@@ -68,5 +67,9 @@ std::optional<std::string> ConvertEngine::card(std::string_view text) { return c
 std::string ConvertEngine::line(std::string_view text) { return call("line", text, 0).value_or(""); }
 
 std::optional<std::string> ConvertEngine::json(std::string_view text, int indent) { return call("json", text, indent); }
+
+std::string ConvertEngine::lines(std::string_view block, bool json) {
+  return call("lines", block, json ? 1 : 0).value_or("");
+}
 
 }  // namespace orlimo

@@ -31,12 +31,15 @@ class ConvertEngine {
   std::string line(std::string_view text);
   /// The JSON answer, `indent` spaces deep (0: on one line); none for nothing.
   std::optional<std::string> json(std::string_view text, int indent);
+  /// The filter's answer to '\n'-separated texts: one line each (ISO 8601 or empty; with `json` the
+  /// compact JSON answer or null), each ended by '\n'.
+  std::string lines(std::string_view block, bool json);
 
  private:
   ConvertEngine(GObjectPtr<JSCContext> context, GObjectPtr<JSCValue> converter)
       : context_(std::move(context)), converter_(std::move(converter)) {}
   // A method's answer as text; none for null, undefined or a thrown exception (reported on stderr).
-  std::optional<std::string> call(const char* method, std::string_view text, int indent);
+  std::optional<std::string> call(const char* method, std::string_view text, int number);
 
   GObjectPtr<JSCContext> context_;
   GObjectPtr<JSCValue> converter_;
