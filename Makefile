@@ -10,7 +10,7 @@ ICON_SIZES := 16 24 32 48 64 128 256
 ICON_PNGS := $(foreach s,$(ICON_SIZES),build/icons/$(s)x$(s)/$(APP_ID).png)
 
 .PHONY: all deps pages native icons man build run test test-tools test-engine test-views test-native test-e2e \
-	test-package bench install uninstall deb clean account-service lint lint-native lint-js
+	test-package test-cli bench install uninstall deb clean account-service lint lint-native lint-js
 
 all: build
 
@@ -62,6 +62,11 @@ test-engine:
 
 test-views:
 	cd pages && node --test --test-concurrency=1 test/views/
+
+# The command line and `orlimo convert` as processes, with no display and no bus; the computer's zone is fixed
+# for the binary and for the node engine it is compared with.
+test-cli:
+	TZ=Europe/Berlin node --test --test-concurrency=1 tests/cli/
 
 test-native:
 	ctest --test-dir build --output-on-failure

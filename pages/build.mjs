@@ -1,4 +1,5 @@
-// Builds the pages into ../web: each page's .html copied, its script bundled into one file beside it.
+// Builds the pages into ../web: each page's .html copied, its script bundled into one file beside it;
+// and convert.js, the engine bundle that `orlimo convert` runs in JavaScriptCore.
 import { build } from 'esbuild';
 import { copyFile, mkdir, access } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
@@ -26,6 +27,8 @@ for (const page of PAGES) {
   const entry = path.join(here, 'src', 'desktop', `${page}.js`);
   if (await exists(entry)) entries.push({ in: entry, out: page });
 }
+// The engine for `orlimo convert`, which the binary runs outside any webview.
+entries.push({ in: path.join(here, 'src', 'cli', 'convert.js'), out: 'convert' });
 
 if (entries.length) {
   const result = await build({

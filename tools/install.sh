@@ -19,6 +19,7 @@ share="$root/share"
 # One line per installed file: mode, source (built or committed), target.
 manifest() {
   echo "0755 build/orlimo $root/bin/orlimo"
+  echo "0644 build/orlimo-app.so $root/lib/orlimo/orlimo-app.so"
   echo "0644 data/$app_id.desktop $share/applications/$app_id.desktop"
   echo "0644 data/$app_id.metainfo.xml $share/metainfo/$app_id.metainfo.xml"
   echo "0644 build/man/orlimo.1.gz $share/man/man1/orlimo.1.gz"

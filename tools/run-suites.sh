@@ -4,7 +4,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 failed=()
-for suite in lint tools engine views native e2e package; do
+for suite in lint tools engine views native cli e2e package; do
   target="test-$suite"
   [ "$suite" = lint ] && target=lint
   echo "=== $suite tests"

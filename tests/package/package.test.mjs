@@ -36,6 +36,7 @@ const DEB = path.join(ROOT, 'build', `orlimo_${VERSION}_${ARCH}.deb`);
 // Every file an install puts under its prefix, with its mode.
 const FILES = new Map([
   ['bin/orlimo', 0o755],
+  ['lib/orlimo/orlimo-app.so', 0o644],
   [`share/applications/${APP_ID}.desktop`, 0o644],
   [`share/metainfo/${APP_ID}.metainfo.xml`, 0o644],
   ['share/man/man1/orlimo.1.gz', 0o644],

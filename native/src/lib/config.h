@@ -24,6 +24,13 @@ inline constexpr std::string_view page_origin = "orlimo://app/";
 // Where the compiled-in pages and icons live inside the binary's GResource.
 inline constexpr std::string_view resource_root = "/com/fenwyck/Orlimo";
 
+// The windows, the tray and the webview live in a module of their own, loaded only to start the program,
+// so the command line (`convert` above all) starts without loading GTK and WebKit. It sits beside the
+// binary in a build tree, in lib/orlimo under the prefix once installed.
+inline constexpr std::string_view app_module = "orlimo-app.so";
+inline constexpr std::string_view app_module_dir = "lib/orlimo";
+inline constexpr std::string_view app_module_entry = "orlimo_run_application";
+
 inline constexpr std::string_view settings_file = "settings.json";
 inline constexpr std::string_view log_dir = "logs";
 inline constexpr std::string_view log_file = "orlimo.log";

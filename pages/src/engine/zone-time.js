@@ -14,20 +14,26 @@ import { parseRule, ruleOffset } from './zones-rule.js';
 
 const NAMES = ZONES.split(' ');
 const LISTED = ['UTC', ...NAMES];
-const DIGIT = new Map([...ALPHA].map((c, i) => [c, i]));
+// Digit values by character code (ALPHA is ASCII). A typed table and a plain loop rather than a Map and
+// a generator: this decoding runs while the engine loads, where JavaScriptCore still interprets, and
+// the generator alone cost `orlimo convert` over ten milliseconds of its start.
+const DIGIT = new Int8Array(128);
+for (let i = 0; i < ALPHA.length; i++) DIGIT[ALPHA.charCodeAt(i)] = i;
 const BASE = ALPHA.length >> 1;
 
 // Base-BASE numbers: continuation digits (upper half of ALPHA) then one final digit (lower half).
-function* numbers(text) {
+function numbers(text) {
+  const out = [];
   let n = 0;
-  for (const c of text) {
-    const d = DIGIT.get(c);
+  for (let i = 0; i < text.length; i++) {
+    const d = DIGIT[text.charCodeAt(i)];
     if (d >= BASE) n = n * BASE + (d - BASE);
     else {
-      yield n * BASE + d;
+      out.push(n * BASE + d);
       n = 0;
     }
   }
+  return out;
 }
 
 const unzigzag = (z) => (z % 2 ? -(z + 1) / 2 : z / 2);
@@ -51,8 +57,8 @@ const decoded = new Map(); // table index → { initial, times, offsets, rule }
 
 function decodeTable(index) {
   const [offText, changeText, footer] = TABLES[index].split(' ');
-  const offs = [...numbers(offText)].map(unzigzag);
-  const codes = [...numbers(changeText)];
+  const offs = numbers(offText).map(unzigzag);
+  const codes = numbers(changeText);
   const n = codes.length / 2;
   const times = new Float64Array(n);
   const offsets = new Int32Array(n);

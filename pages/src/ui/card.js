@@ -2,38 +2,17 @@
 // the floating card window, the welcome page's in-page floater and the popup's converter; it lives in
 // its own shadow tree so that no host page's styles can reach it.
 import { parse } from '../engine/parse.js';
-import { cityName, isUtc, localZone } from '../engine/zones.js';
+import { cityName, localZone } from '../engine/zones.js';
 import { copyRows, inZone, relative } from '../engine/format.js';
 import { parseOptions, resolveZone } from './settings-model.js';
+import { cardNotes, furtherZones, kindLine, mainRowIds, monthDay, zoneShort } from './card-model.js';
 import { copyText, esc } from './dom.js';
 import { ICONS, icon, tokensCss } from './ui-css.js';
 import { CARD_CSS } from './card-css.js';
 import { PICKER_CSS, mountPicker } from './picker.js';
 
 const COPIED_MS = 1400;
-const MAIN_ROWS = ['s', 'ms', 'iso-utc', 'iso'];
-const FINE = ['us', 'ns'];
 
-const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
-
-/** The words after the source text: how the text was read, joined with middle dots. */
-function kindLine(result, c) {
-  const parts = [];
-  if (result.found) parts.push('Found in selection');
-  parts.push(c.label);
-  if (c.detail) parts.push(c.detail);
-  const z = c.zone;
-  if (z && z.kind === 'fixed') parts.push(z.label);
-  else if (z && z.kind === 'iana') parts.push(z.id);
-  else if (z && z.kind === 'assumed') parts.push('no time zone');
-  return parts.join(' · ');
-}
-
-// The zone's short name when it has a real one, else its offset label: "EST", "UTC+8".
-const zoneShort = (v) => (v.abbr && v.abbr !== 'UTC' ? v.abbr : v.gmt);
-
-// "Nov 5" from the zone view's "Nov 5, 13:30:00".
-const monthDay = (v) => v.short.slice(0, v.short.indexOf(','));
 
 export class Card {
   constructor({ settings, mode = 'float', onClose, onSettings, onSettingsChange } = {}) {
@@ -252,8 +231,7 @@ export class Card {
     out += this.zonesSection(c, d, dz, home);
     out += this.rowsSection(c, d);
 
-    const notes = [...(c.notes || [])];
-    if (r.more) notes.push(`${plural(r.more, 'more time', 'more times')} in the selection — select just one to see it`);
+    const notes = cardNotes(r, c);
     if (notes.length) {
       out += '<div class="notes">';
       for (const n of notes) out += `<p>${ICONS.warn}<span>${esc(n)}</span></p>`;
@@ -263,14 +241,11 @@ export class Card {
   }
 
   zonesSection(c, d, dz, home) {
-    const here = localZone();
-    const list = [];
-    for (const z of [...this.settings.extraZones, home, here]) if (z !== dz && !list.includes(z)) list.push(z);
+    const list = furtherZones(this.settings.extraZones, dz, home, localZone());
     if (!list.length) return '';
     let out = '<section class="zones">';
-    for (const z of list) {
+    for (const { zone: z, tag } of list) {
       const v = inZone(c.ns, z, { hour12: this.settings.hour12 });
-      const tag = z === here && !isUtc(z) ? 'this computer' : z === home ? 'default' : '';
       const day = v.dayKey !== d.dayKey ? `<span class="zr-day">${esc(monthDay(v))}</span>` : '';
       out +=
         `<button type="button" class="zr" data-act="zone" data-zone="${esc(z)}" title="Show in ${esc(z)}">` +
@@ -283,8 +258,7 @@ export class Card {
 
   rowsSection(c, d) {
     const all = copyRows(c.ns, d);
-    const fine = FINE.includes(c.id) || FINE.includes(c.precision);
-    const main = fine ? [...MAIN_ROWS, ...FINE] : MAIN_ROWS;
+    const main = mainRowIds(c);
     const expanded = this.settings.moreFormats;
     this.rowValues = Object.fromEntries(all.map((row) => [row.id, row.value]));
     let out = '<section class="rows">';

@@ -1,0 +1,139 @@
+#include "lib/cli/convert.h"
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "lib/cli/convert_engine.h"
+#include "lib/config.h"
+#include "lib/store/settings_store.h"
+
+namespace orlimo {
+
+namespace {
+
+// Set while the program is loaded, before main: the trace's times count from here.
+const auto loaded_at = std::chrono::steady_clock::now();
+
+// ORLIMO_TRACE=1: one line per step of the run on standard error, for the bench's account of where the
+// start-up time goes: {"t":<ms since the program was loaded>,"kind":"convert","step":"engine"}.
+void trace_step(const char* step) {
+  static const bool on = [] {
+    const char* v = std::getenv("ORLIMO_TRACE");
+    return v && std::string_view(v) == "1";
+  }();
+  if (!on) return;
+  const std::chrono::duration<double, std::milli> t = std::chrono::steady_clock::now() - loaded_at;
+  std::fprintf(stderr, "{\"t\":%.3f,\"kind\":\"convert\",\"step\":\"%s\"}\n", t.count(), step);
+}
+
+// ORLIMO_NOW=<epoch ms> fixes the clock of a run, so tests and examples do not age.
+std::optional<long long> fixed_now() {
+  const char* v = std::getenv("ORLIMO_NOW");
+  if (!v || !*v) return std::nullopt;
+  long long ms = 0;
+  const char* end = v + std::strlen(v);
+  const auto [p, ec] = std::from_chars(v, end, ms);
+  if (ec != std::errc() || p != end) return std::nullopt;
+  return ms;
+}
+
+std::string request_text(const ConvertOptions& o) {
+  nlohmann::json r = {{"settings", load_settings()}};
+  if (o.zone) r["zone"] = *o.zone;
+  if (o.unit) r["unit"] = *o.unit;
+  if (o.date_order) r["dateOrder"] = *o.date_order;
+  if (auto lang = language_tag(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")))
+    r["language"] = *lang;
+  if (auto now = fixed_now()) r["now"] = *now;
+  // Invalid UTF-8 in the settings file is replaced rather than failing the run.
+  return r.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Selections come from anywhere: invalid UTF-8 becomes U+FFFD, as it would on its way into a page.
+std::string valid_utf8(std::string_view text) {
+  char* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string out(fixed);
+  g_free(fixed);
+  return out;
+}
+
+bool write_out(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+int convert_text(ConvertEngine& engine, const ConvertOptions& o) {
+  const std::string text = valid_utf8(join_words(o.words));
+  const auto answer = o.json ? engine.json(text, 2) : engine.card(text);
+  if (!answer) {
+    std::fprintf(stderr, "orlimo: '%s' is not a time we recognise\n", text.c_str());
+    return exit_nothing_read;
+  }
+  return write_out(o.json ? *answer + "\n" : *answer) ? exit_ok : exit_broken;
+}
+
+// One output line per input line. What one read() brought is answered and flushed before the next
+// read, so lines stream through a pipe without waiting for the end, and a fast log is answered a block
+// at a time rather than a line at a time.
+int convert_stream(ConvertEngine& engine, const ConvertOptions& o) {
+  LineBuffer lines;
+  const auto answer = [&](const std::string& block) { return write_out(engine.lines(valid_utf8(block), o.json)); };
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    lines.push(std::string_view(buf, static_cast<std::size_t>(n)));
+    std::string block;
+    bool any = false;
+    while (auto line = lines.next()) {
+      if (any) block += '\n';
+      block += *line;
+      any = true;
+    }
+    if (any && !answer(block)) return exit_broken;
+  }
+  if (auto rest = lines.finish(); rest && !answer(*rest)) return exit_broken;
+  return exit_ok;
+}
+
+}  // namespace
+
+int run_convert(const ConvertOptions& options) {
+  trace_step("main");
+  const std::string path = std::string(config::resource_root) + "/web/convert.js";
+  const GBytesPtr bundle(g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+  if (!bundle) {
+    std::fprintf(stderr, "orlimo: this build lacks the engine bundle (%s)\n", path.c_str());
+    return exit_broken;
+  }
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bundle.get(), &size));
+
+  const std::string request = request_text(options);
+  trace_step("settings");
+  auto loaded = ConvertEngine::load(std::string_view(data, size), request);
+  trace_step("engine");
+  if (auto* error = std::get_if<EngineError>(&loaded)) {
+    if (error->usage) {
+      std::fprintf(stderr, "orlimo: %s\nTry 'orlimo convert --help' for more information.\n", error->message.c_str());
+      return exit_usage;
+    }
+    std::fprintf(stderr, "orlimo: the engine failed: %s\n", error->message.c_str());
+    return exit_broken;
+  }
+  auto& engine = std::get<ConvertEngine>(loaded);
+  const int status = options.words.empty() ? convert_stream(engine, options) : convert_text(engine, options);
+  trace_step("answered");
+  return status;
+}
+
+}  // namespace orlimo

@@ -1,0 +1,75 @@
+#include "lib/cli/convert_engine.h"
+
+#include <cstdio>
+
+namespace orlimo {
+
+namespace {
+
+// A JavaScript string from bytes that need not end in NUL (a line may hold one).
+GObjectPtr<JSCValue> js_string(JSCContext* context, std::string_view text) {
+  const GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+  return GObjectPtr<JSCValue>(adopt, jsc_value_new_string_from_bytes(context, bytes.get()));
+}
+
+std::string text_of(JSCValue* value) {
+  const GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
+  if (!bytes) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  return std::string(data ? data : "", size);
+}
+
+// The pending exception's report, cleared; none when nothing was thrown.
+std::optional<std::string> take_exception(JSCContext* context) {
+  JSCException* e = jsc_context_get_exception(context);
+  if (!e) return std::nullopt;
+  char* report = jsc_exception_report(e);
+  std::string out = report ? report : "exception";
+  g_free(report);
+  jsc_context_clear_exception(context);
+  return out;
+}
+
+}  // namespace
+
+std::variant<ConvertEngine, EngineError> ConvertEngine::load(std::string_view bundle, const std::string& request) {
+  GObjectPtr<JSCContext> context(adopt, jsc_context_new());
+  const GObjectPtr<JSCValue> ran(adopt, jsc_context_evaluate(context.get(), bundle.data(), bundle.size()));
+  if (auto thrown = take_exception(context.get())) return EngineError{false, *thrown};
+
+  const GObjectPtr<JSCValue> factory(adopt, jsc_context_get_value(context.get(), "orlimoConvert"));
+  if (!factory || !jsc_value_is_function(factory.get())) return EngineError{false, "the bundle has no converter"};
+  const auto arg = js_string(context.get(), request);
+  GObjectPtr<JSCValue> converter(adopt, jsc_value_function_call(factory.get(), JSC_TYPE_VALUE, arg.get(), G_TYPE_NONE));
+  if (auto thrown = take_exception(context.get())) return EngineError{false, *thrown};
+
+  const GObjectPtr<JSCValue> error(adopt, jsc_value_object_get_property(converter.get(), "error"));
+  if (error && jsc_value_is_string(error.get())) return EngineError{true, text_of(error.get())};
+  return ConvertEngine(std::move(context), std::move(converter));
+}
+
+std::optional<std::string> ConvertEngine::call(const char* method, std::string_view text, int number) {
+  const auto arg = js_string(context_.get(), text);
+  const GObjectPtr<JSCValue> answer(adopt, jsc_value_object_invoke_method(converter_.get(), method, JSC_TYPE_VALUE,
+                                                                          arg.get(), G_TYPE_INT, number, G_TYPE_NONE));
+  if (auto thrown = take_exception(context_.get())) {
+    // The engine never throws on a text; a throw is a fault of the build, so it is not hidden.
+    std::fprintf(stderr, "orlimo: the engine failed: %s\n", thrown->c_str());
+    return std::nullopt;
+  }
+  if (!answer || jsc_value_is_null(answer.get()) || jsc_value_is_undefined(answer.get())) return std::nullopt;
+  return text_of(answer.get());
+}
+
+std::optional<std::string> ConvertEngine::card(std::string_view text) { return call("card", text, 0); }
+
+std::string ConvertEngine::line(std::string_view text) { return call("line", text, 0).value_or(""); }
+
+std::optional<std::string> ConvertEngine::json(std::string_view text, int indent) { return call("json", text, indent); }
+
+std::string ConvertEngine::lines(std::string_view block, bool json) {
+  return call("lines", block, json ? 1 : 0).value_or("");
+}
+
+}  // namespace orlimo

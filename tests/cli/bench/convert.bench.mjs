@@ -1,0 +1,73 @@
+// `orlimo convert` beside `date -d @1730793600`: whole processes, median of 20 runs each; where a run's
+// time goes (ORLIMO_TRACE's steps); and the filter's lines per second on 100,000 lines of mixed log text.
+import { spawnSync } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+const BINARY = path.join(ROOT, 'build', 'orlimo');
+const RUNS = 20;
+const LINES = 100_000;
+
+const home = await mkdtemp(path.join(os.tmpdir(), 'orlimo-bench-cli-'));
+const env = { PATH: process.env.PATH, HOME: home, XDG_CONFIG_HOME: path.join(home, 'config'), TZ: 'UTC', LANG: 'C.UTF-8' };
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const ms = (x) => `${x.toFixed(1)} ms`;
+
+function timed(cmd, args, opts = {}) {
+  const start = process.hrtime.bigint();
+  const r = spawnSync(cmd, args, { env, encoding: 'utf8', maxBuffer: 1 << 28, ...opts });
+  const elapsed = Number(process.hrtime.bigint() - start) / 1e6;
+  if (r.status !== 0) throw new Error(`${cmd} ${args.join(' ')} failed: ${r.stderr}`);
+  return { elapsed, r };
+}
+
+try {
+  console.log(`whole process, median of ${RUNS} runs (this machine's load counts too: ${os.loadavg()[0].toFixed(1)})`);
+  for (const [label, cmd, args] of [
+    ['date -d @1730793600', 'date', ['-d', '@1730793600']],
+    ['orlimo --version', BINARY, ['--version']],
+    ['orlimo convert 1730793600', BINARY, ['convert', '1730793600']],
+  ]) {
+    const times = Array.from({ length: RUNS }, () => timed(cmd, args).elapsed);
+    console.log(`  ${label.padEnd(28)} ${ms(median(times))}  (fastest ${ms(Math.min(...times))})`);
+  }
+
+  // The steps of a run, in ms since the program was loaded; before that, the process start and the
+  // loading of the program and its libraries (JavaScriptCore, ICU, GLib).
+  const steps = { main: [], settings: [], engine: [], answered: [], whole: [] };
+  for (let i = 0; i < RUNS; i++) {
+    const { elapsed, r } = timed(BINARY, ['convert', '1730793600'], { env: { ...env, ORLIMO_TRACE: '1' } });
+    steps.whole.push(elapsed);
+    for (const line of r.stderr.trim().split('\n')) {
+      const { t, step } = JSON.parse(line);
+      steps[step].push(t);
+    }
+  }
+  const at = Object.fromEntries(Object.entries(steps).map(([k, v]) => [k, median(v)]));
+  console.log('where orlimo convert 1730793600 spends its time (medians)');
+  console.log(`  start the process, load the program and its libraries, exit  ${ms(at.whole - at.answered)}`);
+  console.log(`  read settings.json, find the engine bundle                 ${ms(at.settings - at.main)}`);
+  console.log(`  start JavaScriptCore, run the bundle, make the converter     ${ms(at.engine - at.settings)}`);
+  console.log(`  read the text and write the card (the first Intl call loads ICU) ${ms(at.answered - at.engine)}`);
+
+  // Mixed log text: syslog, JSON with epoch milliseconds, web server logs, ISO times, and lines with none.
+  const KINDS = [
+    (i) => `Nov  5 08:${String(i % 60).padStart(2, '0')}:00 host sshd[${i}]: Accepted publickey for deploy`,
+    (i) => `{"ts":${1730793600000 + i},"level":"info","msg":"request served","id":${i}}`,
+    (i) => `10.0.0.${i % 255} - - [05/Nov/2024:08:00:${String(i % 60).padStart(2, '0')} +0000] "GET /x HTTP/1.1" 200 512`,
+    (i) => `2024-11-05T08:00:${String(i % 60).padStart(2, '0')}.${String(i % 1000).padStart(3, '0')}Z worker-${i % 8} done`,
+    (i) => `plain text line ${i} with nothing in it that reads as a time`,
+  ];
+  const input = Array.from({ length: LINES }, (_, i) => KINDS[i % KINDS.length](i)).join('\n') + '\n';
+  const { elapsed, r } = timed(BINARY, ['convert'], { input });
+  const out = r.stdout.split('\n').length - 1;
+  if (out !== LINES) throw new Error(`the filter wrote ${out} lines for ${LINES}`);
+  console.log(`filter: ${LINES.toLocaleString('en')} lines of mixed log text in ${ms(elapsed)}: ` +
+    `${Math.round(LINES / (elapsed / 1000)).toLocaleString('en')} lines/s`);
+} finally {
+  await rm(home, { recursive: true, force: true });
+}
