@@ -73,7 +73,7 @@ function row(label, explanation, control) {
 // "This computer": drawn into the converter's slot each time the settings view is drawn and after each of
 // its own clicks, asking the login item's state again every time.
 async function drawExtra(el) {
-  let autostart = null;
+  let autostart;
   try {
     autostart = await invoke('autostart_status', {});
   } catch {

@@ -1,6 +1,7 @@
 // The welcome page in a real browser, against a small stand-in for the shell's page API: its texts, the
 // samples tried with the in-page floater in the default zone, the card's settings saved, and a failing
 // start. The end-to-end suite selects a sample with the pointer in the real welcome window.
+/* global calls */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';
