@@ -151,6 +151,14 @@ describe('orlimo convert TEXT', () => {
   });
 });
 
+test('the computer\'s zone is the system\'s, also one newer than the engine\'s ICU', () => {
+  // America/Ciudad_Juarez (2022) is unknown to the ICU that JavaScriptCore carries, which would read it as UTC.
+  const r = run(['convert', '--zone', 'auto', '2024-11-05 08:00:00'], { env: { TZ: 'America/Ciudad_Juarez' } });
+  assert.equal(r.status, 0, r.stderr);
+  assert.match(r.stdout, /read as Ciudad Juarez/);
+  assert.match(r.stdout, /Unix seconds\s+1730818800\n/);
+});
+
 describe('orlimo convert as a filter', () => {
   test('answers one line per input line: the ISO 8601 time in the default zone, or an empty line', () => {
     const input = [

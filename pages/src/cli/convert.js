@@ -30,6 +30,8 @@ const table = (rows) => {
 function orlimoConvert(requestText) {
   const request = JSON.parse(requestText);
   if (!globalThis.navigator) globalThis.navigator = { language: request.language ?? undefined };
+  // The engine's local zone follows the system's, as in the pages (the page API carries it there).
+  if (!globalThis.__ORLIMO__) globalThis.__ORLIMO__ = { systemZone: request.systemZone ?? null };
 
   const overrides = {};
   if (request.zone != null) {
