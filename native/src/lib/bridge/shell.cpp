@@ -135,11 +135,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
 
   json parsed = nullptr;
+  std::string refused;
   if (jsc_value_is_string(message)) {
     GCharPtr text(jsc_value_to_string(message));
     parsed = parse_message(text.get());
+    if (parsed.is_null()) refused = message_error(text.get());
   }
   Prepared call = prepare_call(parsed);
+  if (!refused.empty()) call.error = std::move(refused);
   const json name = parsed.is_object() && parsed.contains("cmd") ? parsed["cmd"] : json(nullptr);
   const json args = parsed.is_object() && parsed.contains("args") ? parsed["args"] : json(nullptr);
 
