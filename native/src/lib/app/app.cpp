@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "lib/app/display_loss.h"
 #include "lib/app/selection_wiring.h"
+#include "lib/app/single_instance.h"
 #include "lib/config.h"
 #include "lib/handles/glib.h"
 #include "lib/store/app_state.h"
@@ -90,11 +92,13 @@ int run_application(int argc, char** argv) {
     std::fprintf(stderr, "Failed to initialize gtk backend!\n");
     return 1;
   }
+  exit_when_display_lost();
   g_set_application_name(std::string(config::product).c_str());
   const std::string icon_path = std::string(config::resource_root) + "/icons/orlimo-32.png";
   if (const GObjectPtr<GdkPixbuf> icon(adopt, gdk_pixbuf_new_from_resource(icon_path.c_str(), nullptr)); icon)
     gtk_window_set_default_icon(icon.get());
 
+  wait_for_stale_instance(std::string(config::app_id));
   const GObjectPtr<GtkApplication> app(
       adopt, gtk_application_new(std::string(config::app_id).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
   g_signal_connect(app.get(), "startup", G_CALLBACK(on_startup), nullptr);
