@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { readFile, writeFile, mkdir, readdir } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
 import { startDesktop, probe, probeOf, commandLine } from './lib/desktop.js';
 import { processTree } from './lib/memory.js';
 
@@ -43,7 +44,7 @@ describe('kills during settings writes', () => {
   const hammer = (round) => `if (PAGE === 'card') addEventListener('load', async () => {
     for (let seq = 1; ; seq++) await api.invoke('set_settings', { value: (${record})(${round}, seq) });
   });`;
-  const stale = [];
+  const stale = new Set(); // temporary files seen at a start while their writer was gone
   let home;
 
   test('50 kills at random moments: the file is always one of the records sent', async () => {
@@ -60,7 +61,7 @@ describe('kills during settings writes', () => {
       await app.waitFor(probe('loaded', 'card'), { timeout: 30000 });
       // The start-up has run: a temporary file of any other process is one left behind by a kill.
       const pid = app.child.pid;
-      for (const f of await readdir(dir)) if (f !== 'settings.json' && !f.includes(`.${pid}.`)) stale.push(`${round}: ${f}`);
+      for (const f of await readdir(dir)) if (f !== 'settings.json' && !f.includes(`.${pid}.`)) stale.add(f);
       const writes = 1 + Math.floor(next() * 30);
       const answered = () => app.lines(commandLine('set_settings', 'card')).length;
       await desk.waitUntil(() => answered() >= writes, 30000, `${writes} settings writes`);
@@ -76,7 +77,7 @@ describe('kills during settings writes', () => {
       const ok =
         stored !== null &&
         (stored.round === round || stored.round === round - 1) &&
-        JSON.stringify(stored) === JSON.stringify(record(stored.round, stored.seq)) &&
+        isDeepStrictEqual(stored, record(stored.round, stored.seq)) &&
         (stored.round < round || stored.seq <= answered() + 1);
       if (!ok) lost++;
       assert.ok(ok, `round ${round}: settings.json is not a record sent: ${text.slice(0, 120)}`);
@@ -88,8 +89,8 @@ describe('kills during settings writes', () => {
     assert.ok(home, 'the kills ran');
     const last = desk.launch({ home, webDir: await desk.webDir('spine') });
     await last.waitFor(probe('loaded', 'card'), { timeout: 30000 });
-    for (const f of await readdir(path.dirname(home.settingsFile))) if (f !== 'settings.json') stale.push(`after: ${f}`);
-    assert.deepEqual(stale, [], 'temporary files of killed writers are removed at the next start');
+    for (const f of await readdir(path.dirname(home.settingsFile))) if (f !== 'settings.json') stale.add(f);
+    assert.deepEqual([...stale], [], 'temporary files of killed writers are removed at the next start');
   });
 });
 
