@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "lib/app/display_loss.h"
+#include "lib/app/lean_memory.h"
 #include "lib/app/selection_wiring.h"
 #include "lib/app/single_instance.h"
 #include "lib/config.h"
@@ -39,6 +40,7 @@ std::optional<std::string> start_up(GtkApplication* app) {
     std::fputs("Alt+Shift+E is not available (another program holds it); running without the shortcut.\n", stderr);
   write_start_line();
   start_selection_watcher();
+  trim_heap_after_start();
   if (first_run) {
     // The file now exists, so the next start is not a first run.
     save_settings(json::object());
@@ -87,6 +89,7 @@ int run_application(int argc, char** argv) {
     setenv("GDK_BACKEND", backend->c_str(), 1);
     own_environment().push_back("GDK_BACKEND");
   }
+  set_lean_environment();
 
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "Failed to initialize gtk backend!\n");
