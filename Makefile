@@ -10,7 +10,7 @@ ICON_SIZES := 16 24 32 48 64 128 256
 ICON_PNGS := $(foreach s,$(ICON_SIZES),build/icons/$(s)x$(s)/$(APP_ID).png)
 
 .PHONY: all deps pages native icons man build run test test-tools test-engine test-views test-native test-e2e \
-	test-package test-cli bench install uninstall deb clean account-service lint lint-native lint-js
+	test-package test-cli bench fuzz soak install uninstall deb clean account-service lint lint-native lint-js
 
 all: build
 
@@ -90,6 +90,16 @@ lint-js: deps
 
 bench: build
 	@bash tools/run-benches.sh
+
+# A million seeded parse calls (the engine tests run the first 20,000 of them); FUZZ_CALLS, FUZZ_SEED.
+FUZZ_CALLS ?= 1000000
+FUZZ_SEED ?= 20241105
+fuzz: pages
+	cd pages && node tools/fuzz-parse.mjs --calls $(FUZZ_CALLS) --seed $(FUZZ_SEED)
+
+# Selections and settings changes by the thousand, with the memory at checkpoints (not in make test).
+soak: build
+	node tests/e2e/bench/soak.mjs
 
 # No build step here: `sudo make install` after `make build` leaves no root-owned files in the checkout.
 install:

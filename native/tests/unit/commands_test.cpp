@@ -90,5 +90,37 @@ TEST(ParseMessage, RefusesNestingTooDeepAndBrokenJson) {
   EXPECT_EQ(parse_message("\"version\""), json("version"));
 }
 
+// JSON text can spell a lone surrogate as an escape, but no UTF-8 text can hold it: the call is refused
+// with an error that says so and where, while paired escapes are ordinary text.
+TEST(MessageError, ALoneSurrogateIsNamedWithTheCommandAndTheArgument) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> words;  // in the error text
+  };
+  const Case cases[] = {
+      {R"({"cmd":"open_url","args":{"url":"https://x/\ud800"}})", {"open_url", "`url`", "lone", "\\ud800"}},
+      {R"({"cmd":"write_clipboard","args":{"text":"a\uDFFFb"}})", {"write_clipboard", "`text`", "\\uDFFF"}},
+      {R"({"cmd":"set_settings","args":{"value":{"zones":["x","\udc00\ud800"]}}})",
+       {"set_settings", "`value`", "\\udc00"}},
+      {R"({"cmd":"set_settings","args":{"value":{"\ud83d":1}}})", {"set_settings", "`value`", "\\ud83d"}},
+      {R"({"cmd":"js_log","args":{"msg":"ok","\\ud800x":"\ud800"}})", {"js_log", "lone"}},
+      {R"({"cmd":"ver\udbffsion"})", {"command name", "lone", "\\udbff"}},
+      {R"({"cmd":"nope","args":{"x":"\ud800"}})", {"nope", "not found"}},
+      {R"(["\ud800"])", {"command message", "lone"}},
+      {std::string("{\"cmd\":\"x\",\"args\":{\"v\":") + std::string(200, '[') + "\"\\ud800\"" + std::string(200, ']') +
+           "}}",
+       {"deeper than 128"}},
+      {"{", {"malformed"}},
+      {R"({"cmd":"open_url","args":{"url":"\ud83d\ude00\u"}})", {"malformed"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(parse_message(c.text).is_null()) << c.text;
+    const std::string error = message_error(c.text);
+    for (const auto& w : c.words) EXPECT_NE(error.find(w), std::string::npos) << error << " lacks " << w;
+  }
+  // A pair, and an escaped backslash before a "u", are no lone surrogates.
+  EXPECT_EQ(parse_message(R"({"cmd":"x","args":{"t":"\ud83d\ude00 \\ud800"}})")["args"]["t"], "\U0001F600 \\ud800");
+}
+
 }  // namespace
 }  // namespace orlimo

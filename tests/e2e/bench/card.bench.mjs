@@ -3,18 +3,20 @@
 //   MapNotify, both seen by one X client of this bench (raw XInput 2 button events on the root window
 //   and the window's structure events), median of 20, for the pill (trigger "button") and the card
 //   (trigger "instant"). 40 ms of it is the watcher's fixed pause before it reads the selection.
-// - memory: the PSS of the whole process tree (the app and its WebKit processes) after the first
-//   selection shown, after 200 and after 400, each selection a fresh timestamp shown as the full card.
-//   The third figure tells growth that goes on (a leak) from the web process's heap and compiled code
-//   filling up to where its collector holds them.
+// - memory: the PSS of the whole process tree (the app and its WebKit processes) after start, after the
+//   first selection shown, after 500 and after 2,000, each selection a fresh timestamp shown as the full
+//   card; beside it the tree's distinct resident pages (its PSS on a quiet machine), USS and RSS. The
+//   last figure tells growth that goes on (a leak) from the web process's heap and compiled code filling
+//   up to where its collector holds them.
 import net from 'node:net';
-import { readFile, readdir, mkdir, writeFile } from 'node:fs/promises';
+import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { startDesktop, commandLine } from '../lib/desktop.js';
+import { treePss, treeDistinctMb } from '../lib/memory.js';
 import { openTerminal, xdo } from '../lib/terminal.js';
 
 const RUNS = 20;
-const SELECTIONS = 200;
+const CHECKPOINTS = [1, 500, 2000];
 const SETTLE_MS = 3000; // memory settles after the last card's work
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -148,29 +150,6 @@ async function xWatch(display) {
   };
 }
 
-function tree(pid) {
-  return readdir('/proc').then(async (entries) => {
-    const parent = new Map();
-    for (const e of entries) {
-      if (!/^\d+$/.test(e)) continue;
-      const stat = await readFile(`/proc/${e}/stat`, 'utf8').catch(() => null);
-      if (stat) parent.set(Number(e), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    }
-    const all = [pid];
-    for (let i = 0; i < all.length; i++) for (const [p, pp] of parent) if (pp === all[i]) all.push(p);
-    return all;
-  });
-}
-
-async function treePssMb(pid) {
-  let kb = 0;
-  for (const p of await tree(pid)) {
-    const m = (await readFile(`/proc/${p}/smaps_rollup`, 'utf8').catch(() => '')).match(/^Pss:\s+(\d+) kB/m);
-    if (m) kb += Number(m[1]);
-  }
-  return kb / 1024;
-}
-
 async function start(desk, trigger) {
   const home = await desk.makeHome();
   start.home = home;
@@ -229,21 +208,25 @@ try {
     await xdo(desk, 'mousemove', away.x, away.y, 'click', 1);
     await app.waitFor(commandLine('place_card', 'card'), { since: at });
   };
-  await selectOne(0);
-  await pause(SETTLE_MS);
-  const first = await treePssMb(pid);
-  const growth = (mb) => `${(((mb - first) / first) * 100).toFixed(1)} %`;
-  let n = 1;
-  const after = [];
-  for (const upTo of [SELECTIONS, 2 * SELECTIONS]) {
-    for (; n < upTo; n++) await selectOne(n);
+  // PSS moves with whatever else maps the same libraries; the distinct resident pages of the tree are
+  // what its PSS would be on a quiet machine.
+  const figures = async (label) => {
     await pause(SETTLE_MS);
-    after.push(await treePssMb(pid));
+    const { mb, rssMb, ussMb } = await treePss(pid);
+    const distinct = await treeDistinctMb(pid);
+    return { label, mb, rssMb, ussMb, distinct };
+  };
+  const rows = [await figures('start')];
+  let n = 0;
+  for (const upTo of CHECKPOINTS) {
+    for (; n < upTo; n++) await selectOne(n);
+    rows.push(await figures(`${upTo} selection${upTo > 1 ? 's' : ''}`));
   }
-  console.log(
-    `process tree PSS: ${first.toFixed(1)} MB after 1 selection, ${after[0].toFixed(1)} MB after ${SELECTIONS} ` +
-      `(${growth(after[0])}), ${after[1].toFixed(1)} MB after ${2 * SELECTIONS} (${growth(after[1])})`,
-  );
+  console.log('process tree memory (MB)     PSS   distinct pages   USS     RSS');
+  for (const r of rows) {
+    const d = r.distinct === null ? '   (not root)' : r.distinct.toFixed(1).padStart(13);
+    console.log(`  after ${r.label.padEnd(16)} ${r.mb.toFixed(1).padStart(7)} ${d} ${r.ussMb.toFixed(1).padStart(7)} ${r.rssMb.toFixed(1).padStart(7)}`);
+  }
   await app.kill();
   x.close();
 } finally {

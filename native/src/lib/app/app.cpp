@@ -10,7 +10,10 @@
 #include "account/account_store.h"
 #include "account/http_client.h"
 #include "account/sync.h"
+#include "lib/app/display_loss.h"
+#include "lib/app/lean_memory.h"
 #include "lib/app/selection_wiring.h"
+#include "lib/app/single_instance.h"
 #include "lib/config.h"
 #include "lib/handles/glib.h"
 #include "lib/store/app_state.h"
@@ -48,6 +51,7 @@ std::optional<std::string> start_up(GtkApplication* app) {
   write_start_line();
   start_selection_watcher();
   start_periodic_sync();
+  trim_heap_after_start();
   if (first_run) {
     // The file now exists, so the next start is not a first run.
     save_settings(json::object());
@@ -96,6 +100,7 @@ int run_application(int argc, char** argv) {
     setenv("GDK_BACKEND", backend->c_str(), 1);
     own_environment().push_back("GDK_BACKEND");
   }
+  set_lean_environment();
 
   // A bad value is refused rather than replaced: the user asked for another service.
   if (auto problem = account_base_problem()) {
@@ -107,11 +112,13 @@ int run_application(int argc, char** argv) {
     std::fprintf(stderr, "Failed to initialize gtk backend!\n");
     return 1;
   }
+  exit_when_display_lost();
   g_set_application_name(std::string(config::product).c_str());
   const std::string icon_path = std::string(config::resource_root) + "/icons/orlimo-32.png";
   if (const GObjectPtr<GdkPixbuf> icon(adopt, gdk_pixbuf_new_from_resource(icon_path.c_str(), nullptr)); icon)
     gtk_window_set_default_icon(icon.get());
 
+  wait_for_stale_instance(std::string(config::app_id));
   const GObjectPtr<GtkApplication> app(
       adopt, gtk_application_new(std::string(config::app_id).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
   g_signal_connect(app.get(), "startup", G_CALLBACK(on_startup), nullptr);

@@ -1,6 +1,8 @@
 #include "lib/bridge/commands.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace orlimo {
 
@@ -116,7 +118,9 @@ const Command* find_command(std::string_view name) {
   return it == table.end() ? nullptr : &*it;
 }
 
-json parse_message(std::string_view text) {
+namespace {
+
+bool too_deep(std::string_view text) {
   // Brackets inside strings do not count; escapes can only hide a quote.
   std::size_t depth = 0;
   bool in_string = false, escaped = false;
@@ -131,13 +135,104 @@ json parse_message(std::string_view text) {
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > max_message_depth) return nullptr;
+      if (++depth > max_message_depth) return true;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
   }
+  return false;
+}
+
+std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
+  unsigned v = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    const char c = text[i];
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+    if (d < 0) return std::nullopt;
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  return v;
+}
+
+// Offsets of the `\uXXXX` escapes in `text` that spell a lone surrogate: a high one not followed by an
+// escaped low one, or a low one on its own.
+std::vector<std::size_t> lone_surrogates(std::string_view text) {
+  std::vector<std::size_t> found;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!in_string) {
+      in_string = c == '"';
+      continue;
+    }
+    if (c == '"') {
+      in_string = false;
+    } else if (c == '\\' && i + 1 < text.size()) {
+      if (text[i + 1] != 'u') {
+        ++i;
+        continue;
+      }
+      const auto unit = hex4(text, i + 2);
+      if (!unit) continue;
+      if (*unit >= 0xD800 && *unit <= 0xDBFF) {
+        const bool paired = i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u' &&
+                            hex4(text, i + 8).value_or(0) >= 0xDC00 && hex4(text, i + 8).value_or(0) <= 0xDFFF;
+        if (!paired) found.push_back(i);
+        i += paired ? 11 : 5;
+      } else {
+        if (*unit >= 0xDC00 && *unit <= 0xDFFF) found.push_back(i);
+        i += 5;
+      }
+    }
+  }
+  return found;
+}
+
+bool holds(const json& v, std::string_view marker) {
+  if (v.is_string()) return v.get_ref<const std::string&>().find(marker) != std::string::npos;
+  if (v.is_array()) return std::any_of(v.begin(), v.end(), [&](const json& x) { return holds(x, marker); });
+  if (v.is_object()) {
+    for (const auto& [key, x] : v.items())
+      if (key.find(marker) != std::string::npos || holds(x, marker)) return true;
+  }
+  return false;
+}
+
+std::string lone_surrogate_error(std::string_view text, const std::vector<std::size_t>& lone) {
+  const std::string escape(text.substr(lone.front(), 6));
+  const std::string problem = "holds a lone UTF-16 surrogate (" + escape + "), which is not Unicode text";
+  // Read again with each lone escape turned into its own six characters, to find where it sits.
+  std::string readable(text);
+  for (auto it = lone.rbegin(); it != lone.rend(); ++it) readable.insert(*it, 1, '\\');
+  const json message = json::parse(readable, nullptr, /*allow_exceptions=*/false);
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string())
+    return "command message " + problem;
+  const std::string& name = message["cmd"].get_ref<const std::string&>();
+  if (name.find(escape) != std::string::npos) return "command name " + problem;
+  if (!find_command(name)) return unknown_command_error(name);
+  if (const auto args = message.find("args"); args != message.end() && args->is_object()) {
+    for (const auto& [key, value] : args->items())
+      if (key.find(escape) != std::string::npos || holds(value, escape)) return argument_error(name, key, problem);
+  }
+  return "command `" + name + "` " + problem;
+}
+
+}  // namespace
+
+json parse_message(std::string_view text) {
+  if (too_deep(text)) return nullptr;
   json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
   return value.is_discarded() ? json(nullptr) : value;
+}
+
+std::string message_error(std::string_view text) {
+  if (too_deep(text)) return "command message nests deeper than " + std::to_string(max_message_depth) + " levels";
+  if (const auto lone = lone_surrogates(text); !lone.empty()) return lone_surrogate_error(text, lone);
+  return "malformed command message";
 }
 
 Prepared prepare_call(const json& message) {

@@ -154,6 +154,11 @@ inline constexpr std::size_t max_message_depth = 128;
 /// max_message_depth.
 json parse_message(std::string_view text);
 
+/// Why parse_message refused `text`, as the error to answer: a lone UTF-16 surrogate (which JSON text can
+/// spell as an escape but no UTF-8 text can hold) names the command and the argument holding it; other
+/// refusals say the message is malformed or nests too deep.
+std::string message_error(std::string_view text);
+
 /// Decodes one page message `{"cmd": name, "args": {...}}` against the table. Nothing runs here.
 Prepared prepare_call(const json& message);
 

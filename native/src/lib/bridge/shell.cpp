@@ -28,6 +28,10 @@ using ScriptReplyPtr =
 using UserScriptPtr = RefPtr<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>;
 using TimeZonePtr = RefPtr<GTimeZone, g_time_zone_ref, g_time_zone_unref>;
 
+// The web process's memory limit for its pressure handler (MB): above a third of it, it releases
+// caches and collects.
+constexpr unsigned web_memory_limit_mb = 96;
+
 constexpr const char* deliver_call = "if (window.__ORLIMO_DELIVER__) window.__ORLIMO_DELIVER__(name, payload);";
 
 struct ShellWindow {
@@ -57,7 +61,14 @@ WebKitWebContext* shared_context() {
   static WebKitWebContext* context = [] {
     // Ephemeral: the pages keep nothing on disk, and no cache directories are created.
     GObjectPtr<WebKitWebsiteDataManager> data(adopt, webkit_website_data_manager_new_ephemeral());
-    auto* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr));
+    // The web process holds three small pages: past a small limit it should give back what its
+    // collector and caches keep. The kill threshold stays off: a killed web process loses the pages.
+    std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)> pressure(
+        webkit_memory_pressure_settings_new(), webkit_memory_pressure_settings_free);
+    webkit_memory_pressure_settings_set_memory_limit(pressure.get(), web_memory_limit_mb);
+    webkit_memory_pressure_settings_set_kill_threshold(pressure.get(), 0);
+    auto* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                                "memory-pressure-settings", pressure.get(), nullptr));
     // The pages are local and small: no memory cache worth keeping beyond the document itself.
     webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_set_spell_checking_enabled(ctx, FALSE);
@@ -149,11 +160,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
 
   json parsed = nullptr;
+  std::string refused;
   if (jsc_value_is_string(message)) {
     GCharPtr text(jsc_value_to_string(message));
     parsed = parse_message(text.get());
+    if (parsed.is_null()) refused = message_error(text.get());
   }
   Prepared call = prepare_call(parsed);
+  if (!refused.empty()) call.error = std::move(refused);
   const json name = parsed.is_object() && parsed.contains("cmd") ? parsed["cmd"] : json(nullptr);
   const json args = parsed.is_object() && parsed.contains("args") ? parsed["args"] : json(nullptr);
 

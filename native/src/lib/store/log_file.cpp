@@ -26,13 +26,14 @@ void append_log(const fs::path& dir, std::string_view line) {
   ::close(fd);
 }
 
-void write_start_line() {
-  // ax_status answers true on this platform, so the start line says so too.
-  const std::string message = start_message(true);
+void write_log_message(std::string_view message) {
   auto dir = data_dir();
   if (!dir) return;
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   append_log(*dir / config::log_dir, log_line(std::chrono::duration_cast<std::chrono::seconds>(now).count(), message));
 }
+
+// ax_status answers true on this platform, so the start line says so too.
+void write_start_line() { write_log_message(start_message(true)); }
 
 }  // namespace orlimo

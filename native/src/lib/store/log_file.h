@@ -12,6 +12,9 @@ namespace orlimo {
 /// Creates `dir`. Every failure is silent.
 void append_log(const std::filesystem::path& dir, std::string_view line);
 
+/// Writes one line with `message` and the time to the log in the per-user data directory.
+void write_log_message(std::string_view message);
+
 /// Writes the start line to the log in the per-user data directory.
 void write_start_line();
 
