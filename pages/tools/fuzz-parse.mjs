@@ -167,7 +167,7 @@ export function fuzzParse({ calls = 1000000, seed = DEFAULT_SEED } = {}) {
   const out = { calls, seed, throws: 0, bad: 0, results: 0, confident: 0, problems: [], slowest: null };
   for (let i = 0; i < calls; i++) {
     const { input, options } = nextCase();
-    let problem = null;
+    let problem;
     const t0 = performance.now();
     try {
       const r = parse(input, options);

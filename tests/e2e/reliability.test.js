@@ -6,7 +6,7 @@ import { readFile, writeFile, mkdir, readdir } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
-import { startDesktop, probe, probeOf, commandLine } from './lib/desktop.js';
+import { startDesktop, probe, commandLine } from './lib/desktop.js';
 import { processTree } from './lib/memory.js';
 
 let desk;
@@ -23,7 +23,9 @@ after(async () => {
 const killTree = (app, signal = 'SIGKILL') => {
   try {
     process.kill(-app.child.pid, signal);
-  } catch {}
+  } catch {
+    // already gone
+  }
 };
 
 // mulberry32, so a failing round can be replayed.
@@ -72,7 +74,9 @@ describe('kills during settings writes', () => {
       let stored = null;
       try {
         stored = JSON.parse(text);
-      } catch {}
+      } catch {
+        // a torn file: stays null and fails the check below
+      }
       // The write under way when the kill came may have landed, and the ones before it have.
       const ok =
         stored !== null &&
