@@ -7,20 +7,10 @@
 // prints the counts, every problem found (at most 20 shown) and the slowest warm call, timed again alone.
 import { performance } from 'node:perf_hooks';
 import { parse, isConfident, inRange } from '../src/engine/parse.js';
+import { rng } from './rng.mjs';
 
 export const DEFAULT_SEED = 20241105;
 
-// mulberry32: small, seeded, and the same sequence on every run.
-function rng(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const SAMPLES = [
   '1730793600', '1730793600123', '1730793600123456', '1730793600123456789', '-1.5', '+1,730,793,600', '20241105',

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 import { startDesktop, probe, commandLine } from './lib/desktop.js';
 import { processTree } from './lib/memory.js';
+import { rng } from '../../pages/tools/rng.mjs';
 
 let desk;
 before(async () => {
@@ -28,17 +29,6 @@ const killTree = (app, signal = 'SIGKILL') => {
   }
 };
 
-// mulberry32, so a failing round can be replayed.
-function rng(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 describe('kills during settings writes', () => {
   // Records of different sizes, so a torn write could not pass for another record.

@@ -2,18 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { parse, inRange, isConfident } from '../../src/engine/parse.js';
+import { rng } from '../../tools/rng.mjs';
 
-// mulberry32: small, seeded, and the same sequence on every run.
-function rng(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const SAMPLES = [
   '1730793600', '1730793600123', '-1.5', '+1,730,793,600', '20241105', '20241105080000', '2024-11-05T08:00:00.123Z',
