@@ -82,9 +82,12 @@ describe('status-notifier item', () => {
     host = await startSniHost(desk);
     const { app } = await launch();
     await host.registered();
-    // The popup page started in its order.
+    // The popup page started in its order. account_sync runs on a worker and is not awaited, and the trace
+    // shows a command when it is answered, so its line may come before or after popup_view's.
+    await app.waitFor(commandLine('account_sync', 'popup'));
     const started = app.lines((l) => l.kind === 'command' && l.window === 'popup').map((l) => l.name).slice(0, 5);
-    assert.deepEqual(started, ['get_settings', 'version', 'account_status', 'account_sync', 'popup_view']);
+    assert.deepEqual(started.filter((n) => n !== 'account_sync'), ['get_settings', 'version', 'account_status', 'popup_view']);
+    assert.ok(started.includes('account_sync'), started.join(' '));
 
     // Last closed in the settings view (with Escape, through the page): the icon still opens the main one.
     let since = app.mark();
