@@ -49,7 +49,7 @@ async function signIn(home) {
 /** The settings events sent to the pages since `since`, as {target, payload}. */
 const settingsEvents = (app, since) => app.lines(eventLine('settings'), since);
 
-/** Waits until the account record's synced_at moves past `after` (a sync has ended its step 9). */
+/** Waits until the account record's synced_at moves past `after` (a sync has recorded what it agreed on). */
 const syncedAfter = (home, after, timeout = 20000) =>
   desk.waitUntil(async () => {
     const r = JSON.parse((await accountText(home)) ?? 'null');
