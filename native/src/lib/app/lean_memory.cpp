@@ -4,7 +4,7 @@
 #include <malloc.h>
 
 #include <cstdlib>
-#include <string>
+#include <utility>
 
 #include "lib/app/app.h"
 
@@ -19,12 +19,11 @@ constexpr unsigned trim_delay_s = 8;
 
 void set_lean_environment() {
   // Each saves a few MB of Mesa and LLVM pages (measured with the tree's distinct resident pages).
-  for (const char* name_value : {"GDK_GL=disable", "WEBKIT_DISABLE_DMABUF_RENDERER=1"}) {
-    const std::string entry(name_value);
-    const auto eq = entry.find('=');
-    const std::string name = entry.substr(0, eq);
-    if (std::getenv(name.c_str())) continue;
-    setenv(name.c_str(), entry.c_str() + eq + 1, 0);
+  constexpr std::pair<const char*, const char*> settings[] = {{"GDK_GL", "disable"},
+                                                              {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
+  for (const auto& [name, value] : settings) {
+    if (std::getenv(name)) continue;  // the user's own choice stands
+    setenv(name, value, 0);
     own_environment().push_back(name);
   }
 }

@@ -13,8 +13,8 @@
 #include "lib/bridge/trace.h"
 #include "lib/config.h"
 #include "lib/handles/glib.h"
-#include "lib/rules/system_zone.h"
 #include "lib/rules/url_policy.h"
+#include "lib/store/local_zone.h"
 
 namespace orlimo {
 
@@ -26,7 +26,6 @@ namespace {
 using ScriptReplyPtr =
     RefPtr<WebKitScriptMessageReply, webkit_script_message_reply_ref, webkit_script_message_reply_unref>;
 using UserScriptPtr = RefPtr<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>;
-using TimeZonePtr = RefPtr<GTimeZone, g_time_zone_ref, g_time_zone_unref>;
 
 // The web process's memory limit for its pressure handler (MB): above a third of it, it releases
 // caches and collects.
@@ -45,16 +44,10 @@ std::vector<ShellWindow>& windows() {
   return *list;
 }
 
-// The computer's zone as GLib resolves it (TZ, else the /etc/localtime link), as a JSON text: a zone
-// name, or null when the system gives none. Read once: every page gets the same.
-const std::string& system_zone_json() {
-  static const std::string text = [] {
-    const TimeZonePtr tz(adopt, g_time_zone_new_local());
-    const char* id = tz ? g_time_zone_get_identifier(tz.get()) : nullptr;
-    const auto name = id ? zone_name(id) : std::nullopt;
-    return name ? json(*name).dump() : std::string("null");
-  }();
-  return text;
+// The computer's zone as a JSON text for the page API: a zone name, or null when the system gives none.
+std::string system_zone_json() {
+  const auto& name = local_zone_name();
+  return name ? json(*name).dump() : std::string("null");
 }
 
 WebKitWebContext* shared_context() {

@@ -14,8 +14,7 @@
 
 #include "lib/cli/convert_engine.h"
 #include "lib/config.h"
-#include "lib/handles/glib.h"
-#include "lib/rules/system_zone.h"
+#include "lib/store/local_zone.h"
 #include "lib/store/settings_store.h"
 
 namespace orlimo {
@@ -48,14 +47,6 @@ std::optional<long long> fixed_now() {
   return ms;
 }
 
-// The system's zone as GLib resolves it (TZ, else /etc/localtime): JavaScriptCore's ICU lacks newer zones
-// and would read them as UTC, as the webview would.
-std::optional<std::string> system_zone() {
-  const RefPtr<GTimeZone, g_time_zone_ref, g_time_zone_unref> tz(adopt, g_time_zone_new_local());
-  const char* id = tz ? g_time_zone_get_identifier(tz.get()) : nullptr;
-  return id ? zone_name(id) : std::nullopt;
-}
-
 std::string request_text(const ConvertOptions& o) {
   nlohmann::json r = {{"settings", load_settings()}};
   if (o.zone) r["zone"] = *o.zone;
@@ -64,7 +55,8 @@ std::string request_text(const ConvertOptions& o) {
   if (auto lang = language_tag(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")))
     r["language"] = *lang;
   if (auto now = fixed_now()) r["now"] = *now;
-  if (auto zone = system_zone()) r["systemZone"] = *zone;
+  // JavaScriptCore's ICU lacks newer zones and would read them as UTC, as the webview would.
+  if (const auto& zone = local_zone_name()) r["systemZone"] = *zone;
   // Invalid UTF-8 in the settings file is replaced rather than failing the run.
   return r.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
