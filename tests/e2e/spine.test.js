@@ -350,7 +350,7 @@ describe('desktop services', () => {
     assert.deepEqual(opened, [good]);
   });
 
-  test('on a Wayland session the app runs through X, and the browser it opens keeps the user\'s backend', async () => {
+  test('on a Wayland session the app runs through X, and the browser it opens keeps the user\'s environment', async () => {
     const { home } = await start({ env: { WAYLAND_DISPLAY: 'wayland-orlimo-test' } });
     const url = 'https://fenwyck.com/account/orlimo';
     assert.equal((await desk.call('popup', 'open_url', { url })).ok, true);
@@ -358,6 +358,8 @@ describe('desktop services', () => {
     const browserEnv = await readFile(path.join(home.dir, 'browser-env'), 'utf8');
     assert.match(browserEnv, /^WAYLAND_DISPLAY=wayland-orlimo-test$/m);
     assert.doesNotMatch(browserEnv, /^GDK_BACKEND=/m);
+    // Nor the settings the app makes for its own pages: a WebKit browser would run without GL or JIT.
+    assert.doesNotMatch(browserEnv, /^(GDK_GL|WEBKIT_DISABLE_DMABUF_RENDERER|JSC_useJIT)=/m);
   });
 
   test('write_clipboard puts the text on CLIPBOARD', async () => {

@@ -18,9 +18,12 @@ constexpr unsigned trim_delay_s = 8;
 }  // namespace
 
 void set_lean_environment() {
-  // Each saves a few MB of Mesa and LLVM pages (measured with the tree's distinct resident pages).
-  constexpr std::pair<const char*, const char*> settings[] = {{"GDK_GL", "disable"},
-                                                              {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
+  // Measured with the tree's distinct resident pages after the first card. No GL in GDK and no DMA-BUF
+  // renderer: about 6 MB of Mesa and LLVM pages. No JavaScript JIT: about 6.5 MB of executable memory
+  // and compiled code in the web process, for about 1 ms more from selection to card; the pages' script
+  // runs in short bursts (one card, one keystroke) that the interpreter handles well within a frame.
+  constexpr std::pair<const char*, const char*> settings[] = {
+      {"GDK_GL", "disable"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"JSC_useJIT", "0"}};
   for (const auto& [name, value] : settings) {
     if (std::getenv(name)) continue;  // the user's own choice stands
     setenv(name, value, 0);
