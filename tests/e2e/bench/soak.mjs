@@ -2,7 +2,10 @@
 // then N settings changes with a settings read each, on the real binary under Xvfb, with the main
 // process's RSS and the tree's PSS at checkpoints. Growth is counted from the 500th step, after the
 // web process's heap and compiled code have filled to where its collector holds them.
-//   SOAK_N=5000 (default) · SOAK_SETTLE_MS=3000 (pause before each reading)
+// Each reading waits for the app to be idle long enough for WebKit to drop the script context in which
+// the main process receives the pages' messages (10 s without one): while messages flow, that context's
+// collected heap swings by a few MB, which would hide a real leak or fake one.
+//   SOAK_N=5000 (default) · SOAK_SETTLE_MS=12000 (pause before each reading)
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { startDesktop, commandLine, probe } from '../lib/desktop.js';
@@ -10,7 +13,7 @@ import { rssMb, treePss } from '../lib/memory.js';
 import { xdo } from '../lib/terminal.js';
 
 const N = Number(process.env.SOAK_N ?? 5000);
-const SETTLE_MS = Number(process.env.SOAK_SETTLE_MS ?? 3000);
+const SETTLE_MS = Number(process.env.SOAK_SETTLE_MS ?? 12000);
 const CHECKPOINTS = [...new Set([1, 500, 1000, 2000, 5000, 10000, N].filter((c) => c <= N))].sort((a, b) => a - b);
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));

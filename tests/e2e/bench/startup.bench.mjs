@@ -1,9 +1,10 @@
 // Start-up and memory of the real binary under Xvfb (prints figures, asserts nothing):
 // - start-up: from launch to all three pages loaded, median of 5 starts;
 // - memory: the PSS of the whole process tree (the app and its WebKit processes) with the three pages
-//   loaded, beside the same figure for one view alone (build/one-view), and the number of web
-//   processes; medians of three, as built (no accelerated compositing) and with WEBKIT_DISABLE_COMPOSITING_MODE=1
-//   for comparison. PSS shares libraries among every process that maps them, so other WebKit processes
+//   loaded, beside the same figure for one view alone (build/one-view) and for one view of an empty
+//   document (what WebKitGTK costs before any page of ours), and the number of web processes; medians
+//   of three, as built (no accelerated compositing) and with WEBKIT_DISABLE_COMPOSITING_MODE=1 for
+//   comparison. PSS shares libraries among every process that maps them, so other WebKit processes
 //   running on the machine lower the figures: compare rows of one run.
 // The pages are the built ones (web/), with the probe scripts added so their load can be seen in the
 // trace; the fixture pages stand in for a page that has not been built yet.
@@ -94,9 +95,9 @@ try {
     await app.kill();
     return m;
   };
-  const oneView = async (env) => {
+  const oneView = async (env, page = 'card.html') => {
     const home = await desk.makeHome();
-    const one = spawn(path.join(ROOT, 'build', 'one-view'), ['card.html'], {
+    const one = spawn(path.join(ROOT, 'build', 'one-view'), [page], {
       env: { ...desk.env, HOME: home.dir, ORLIMO_WEB_DIR: dir, ...env },
       stdio: 'ignore',
     });
@@ -110,16 +111,20 @@ try {
   for (const [label, env] of [['as built', {}], ['with WEBKIT_DISABLE_COMPOSITING_MODE=1', { WEBKIT_DISABLE_COMPOSITING_MODE: '1' }]]) {
     const threes = [];
     const ones = [];
+    const empties = [];
     for (let i = 0; i < 3; i++) {
       threes.push(await threeViews(env));
       ones.push(await oneView(env));
+      empties.push(await oneView(env, '--empty'));
     }
     const three = median(threes.map((m) => m.mb));
     const one = median(ones.map((m) => m.mb));
+    const empty = median(empties.map((m) => m.mb));
     const sample = threes[0];
     const web = sample.names.filter((n) => n.startsWith('WebKitWebProces')).length;
     console.log(`PSS ${label}: three views ${three.toFixed(1)} MB, one view ${one.toFixed(1)} MB, ` +
-      `three cost ${((three / one - 1) * 100).toFixed(1)} % more; web processes: ${web}`);
+      `three cost ${((three / one - 1) * 100).toFixed(1)} % more; one view of an empty document ` +
+      `(the toolkit's own floor) ${empty.toFixed(1)} MB; web processes: ${web}`);
     console.log(`  three-view tree: ${sample.parts.map(([n, mb]) => `${n} ${mb.toFixed(1)} MB`).join(', ')}`);
   }
 } finally {
