@@ -1,10 +1,10 @@
 // What every reading of a text shares: instants and their bounds, the unit tables, the calendar
 // record of a date and time, the zone that follows it, and the candidate made of the two.
 import { utcMs, daysInMonth, wallToEpochMs, offsetSeconds, canonicalZone, formatOffset, wallTime } from './zones.js';
+import { NS_PER_MS } from './units.js';
 
 // ±100,000,000 days around the epoch, the range of an ECMAScript Date, in nanoseconds.
 export const MAX_NS = 8640000000000000000000n;
-export const NS_PER_MS = 1000000n;
 // A reading inside [1990, 2100) is one a person is likely to have selected on purpose.
 export const PLAUSIBLE_FROM = 631152000000;
 export const PLAUSIBLE_TO = 4102444800000;

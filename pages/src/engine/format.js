@@ -1,6 +1,7 @@
 // Rendering of an instant (BigInt nanoseconds since the epoch): ISO 8601 in UTC, the wall clock in a
 // zone with its offset and names, epoch counts, a relative phrase, and the copy rows of the card.
 import { wallTime, offsetSeconds, zoneAbbr, formatOffset, gmtLabel, isUtc } from './zones.js';
+import { NS_PER_SEC, NS_PER_MS, NS_PER_US } from './units.js';
 
 export const WD3 = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
 export const WD_LONG = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
@@ -9,10 +10,6 @@ export const MON_LONG = [
   'January', 'February', 'March', 'April', 'May', 'June',
   'July', 'August', 'September', 'October', 'November', 'December',
 ];
-
-const NS_PER_SEC = 1000000000n;
-const NS_PER_MS = 1000000n;
-const NS_PER_US = 1000n;
 
 const big = (n) => (typeof n === 'bigint' ? n : BigInt(n));
 const two = (n) => String(n).padStart(2, '0');

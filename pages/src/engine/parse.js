@@ -5,8 +5,8 @@ import { canonicalZone, localZone } from './zones.js';
 import { normalize, fromChinese } from './normalize.js';
 import { fmtJapanese, fmtKorean, fromChineseExtras } from './cjk.js';
 import { LOG_FINDERS } from './logs.js';
+import { NS_PER_MS } from './units.js';
 import {
-  NS_PER_MS,
   UNITS,
   UNIT_NS,
   UNIT_SHORT,

@@ -3,6 +3,7 @@
 // nothing of windows or native commands: its owner hands in everything through the options.
 import { cityName, gmtLabel, offsetSeconds } from '../engine/zones.js';
 import { epochs } from '../engine/format.js';
+import { NS_PER_MS } from '../engine/units.js';
 import { resolveZone } from './settings-model.js';
 import { Card } from './card.js';
 import { mountSettings } from './settings-form.js';
@@ -14,7 +15,6 @@ export const MAKER_DOMAIN = 'fenwyck.com';
 
 export const HINTS = ['1730793600', '1730793600123', '2024-11-05T08:00:00Z', 'Tue, 05 Nov 2024 08:00:00 GMT', '2024年11月5日 16:00'];
 
-const NS_PER_MS = 1000000n;
 const TICK_MS = 250;
 const COPIED_MS = 1200;
 const CLEAR = '<button type="button" data-act="clear">Clear</button>';

@@ -2,13 +2,12 @@
 // that zone. The engine searches and ranks; the picker renders, navigates and reports the choice.
 import { searchZones, localZone, cityName, offsetSeconds, gmtLabel } from '../engine/zones.js';
 import { inZone, toMs } from '../engine/format.js';
+import { NS_PER_MS } from '../engine/units.js';
 import { esc } from './dom.js';
 
 const SEARCH_ICON = '<svg width="14" height="14" viewBox="0 0 16 16" fill="none" stroke="currentColor" ' +
   'stroke-width="1.6" stroke-linecap="round" aria-hidden="true"><circle cx="7" cy="7" r="4.8"/>' +
   '<path d="M10.6 10.6 14 14"/></svg>';
-
-const NS_PER_MS = 1000000n;
 
 // "Nov 5, 16:00:00" → "Nov 5, 16:00"; "Nov 5, 4:00:00 PM" → "Nov 5, 4:00 PM".
 const dropSeconds = (short) => short.replace(/:\d\d(?= |$)/, '');
