@@ -1,12 +1,13 @@
 // The program under abuse: kills in the middle of settings writes, hostile messages on the command
-// bridge, an X server that goes away and a restart while the crashed copy still holds the bus name.
+// bridge, an X server that goes away, a restart while the crashed copy still holds the bus name, and a
+// window shown and hidden as often as the card is.
 import { test, describe, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, writeFile, mkdir, readdir } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
-import { startDesktop, probe, commandLine } from './lib/desktop.js';
+import { startDesktop, probe, commandLine, ROOT } from './lib/desktop.js';
 import { processTree } from './lib/memory.js';
 import { rng } from '../../pages/tools/rng.mjs';
 
@@ -177,5 +178,20 @@ describe('single instance after a crash', () => {
     await fresh.waitFor(probe('loaded', 'card'), { timeout: 30000 });
     assert.equal(fresh.exit, undefined);
     assert.equal((await desk.call('card', 'version')).value, '0.1.2');
+  });
+});
+
+describe('a window shown and hidden over and over', () => {
+  // GTK's accessibility root connects a handler to a toplevel at every showing and never lets it go;
+  // the card is shown at every selection. build/show-hide counts the handlers left after 300 showings.
+  test('keeps no handler per showing, where GTK alone keeps one each time', async (t) => {
+    const helper = path.join(ROOT, 'build', 'show-hide');
+    const held = async (...args) => {
+      const r = await desk.run(helper, ['300', ...args]);
+      assert.equal(r.code, 0, r.stderr);
+      return Number(r.stdout.trim());
+    };
+    t.diagnostic(`without the hide hook: ${await held('--bare')} handlers after 300 showings`);
+    assert.equal(await held(), 0);
   });
 });

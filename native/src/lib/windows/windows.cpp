@@ -121,6 +121,7 @@ std::optional<std::string> create_windows(GtkApplication* app) {
     gtk_widget_show(GTK_WIDGET(view));
     set_inner_size(window, s.width, s.height);
     register_window(s.label, window, view);
+    drop_handlers_at_hide(window);
   }
 
   g_signal_connect(find_window("popup"), "focus-out-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) {
@@ -130,6 +131,17 @@ std::optional<std::string> create_windows(GtkApplication* app) {
                    nullptr);
   g_signal_connect(find_window("welcome"), "delete-event", G_CALLBACK(hide_on_delete), nullptr);
   return std::nullopt;
+}
+
+void drop_handlers_at_hide(GtkWindow* window) {
+  g_signal_connect_after(window, "hide", G_CALLBACK(+[](GtkWidget* w, gpointer) {
+                           AtkObject* root = atk_get_root();
+                           if (!root) return;
+                           g_signal_handlers_disconnect_matched(
+                               w, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                               g_signal_lookup("destroy", GTK_TYPE_WIDGET), 0, nullptr, nullptr, root);
+                         }),
+                         nullptr);
 }
 
 void open_popup(std::string_view view, std::optional<Rect> icon) {

@@ -35,6 +35,13 @@ std::string popup_view();
 /// Shows the welcome window and gives it the focus.
 void show_welcome();
 
+/// Keeps a window that is shown and hidden over and over from collecting signal handlers: GTK 3's
+/// accessibility root connects a "destroy" handler to a toplevel each time it is shown and never
+/// disconnects it, so the card would hold one more handler for every selection. Once the window is
+/// hidden it is off the root's list, and those handlers have nothing left to do: they are dropped
+/// at every hide.
+void drop_handlers_at_hide(GtkWindow* window);
+
 /// Sets a window's inner size in logical pixels, and pins it there: the user cannot resize the windows,
 /// and their pages' content never stretches them. This is the one way to resize them.
 void set_inner_size(GtkWindow* window, int width, int height);
