@@ -51,7 +51,6 @@ std::optional<std::string> start_up(GtkApplication* app) {
   write_start_line();
   start_selection_watcher();
   start_periodic_sync();
-  trim_heap_after_start();
   if (first_run) {
     // The file now exists, so the next start is not a first run.
     save_settings(json::object());

@@ -1,21 +1,11 @@
 #include "lib/app/lean_memory.h"
 
-#include <glib.h>
-#include <malloc.h>
-
 #include <cstdlib>
 #include <utility>
 
 #include "lib/app/app.h"
 
 namespace orlimo {
-
-namespace {
-
-// Long enough for the three pages to load on a busy machine; the trim is cheap either way.
-constexpr unsigned trim_delay_s = 8;
-
-}  // namespace
 
 void set_lean_environment() {
   // Measured with the tree's distinct resident pages after the first card. No GL in GDK and no DMA-BUF
@@ -29,16 +19,6 @@ void set_lean_environment() {
     setenv(name, value, 0);
     own_environment().push_back(name);
   }
-}
-
-void trim_heap_after_start() {
-  g_timeout_add_seconds(
-      trim_delay_s,
-      [](gpointer) -> gboolean {
-        malloc_trim(0);
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
 }
 
 }  // namespace orlimo
