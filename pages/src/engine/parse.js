@@ -5,6 +5,7 @@ import { canonicalZone, localZone } from './zones.js';
 import { normalize, fromChinese } from './normalize.js';
 import { fmtJapanese, fmtKorean, fromChineseExtras } from './cjk.js';
 import { LOG_FINDERS } from './logs.js';
+import { otherEpochs } from './epochs.js';
 import { NS_PER_MS } from './units.js';
 import {
   UNITS,
@@ -125,9 +126,15 @@ export function fmtNumber(s, opts) {
     const date = compactDate(int, opts);
     if (date !== null) return { candidates: [date, ...candidates], primary: 0 };
   }
-  if (candidates.length === 0) return null;
+  // A count from another epoch that lands in the plausible window fits better than Unix time,
+  // which for these digit counts lands in 1970, 1990 or centuries ahead.
+  const others = sign === undefined ? otherEpochs(int, frac, digits, opts) : [];
+  if (others.length > 0) for (const c of candidates) c.confident = false;
+  if (candidates.length === 0 && others.length === 0) return null;
   const found = candidates.findIndex((c) => c.id === wanted);
-  const primary = found < 0 ? 0 : found;
+  let primary = found < 0 ? 0 : found;
+  if (others.length > 0 && (opts.numberUnit === 'auto' || found < 0)) primary = candidates.length;
+  candidates.push(...others);
   if (wanted === auto) candidates[primary].detail = `${digits} digits`;
   return { candidates, primary };
 }
