@@ -6,6 +6,7 @@
 // counts (a quoted number is a number, not a date). A hostile text holds a hundred spots, so each is
 // read by the one recogniser that knows it rather than by all of them.
 import { MON, WD, monthNum, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
+import { canonicalZone } from './zones.js';
 
 const src = (parts) => parts.map((p) => (p instanceof RegExp ? p.source : p)).join('');
 const MON3 = '(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)';
@@ -26,6 +27,13 @@ const yearless = (month, day, t, opts, label) =>
   single(withAssumedYear((y) => dateCandidate(makeFields(y, month, day, t), NO_ZONE, opts, { label }), opts.zone, opts));
 
 const spot = (at, text, more) => ({ at, text, ...more });
+
+// A time after a date, as the whole-text readers take it: after " at ", a comma, white space or T.
+const AT_CLOCK = `(?:\\s+at\\s+|\\s*,\\s*|\\s+|t)${CLOCK}`;
+// An identifier in quotes: ObjectId, UUID or ULID, whose creation time the whole-text reader finds.
+const ID_LIKE = /^(?:[0-9a-f]{24}|[0-9a-f]{8}-[0-9a-f]{4}-[167][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}|[0-7][0-9a-hjkmnp-tv-z]{25})$/i;
+// The zone an iCalendar property names before its value: "DTSTART;TZID=Europe/Berlin:".
+const ICAL_TZID = /TZID=([^;:"]+)(?:;[^:]*)?:$/i;
 
 export const LOG_FINDERS = [
   {
@@ -91,6 +99,75 @@ export const LOG_FINDERS = [
   {
     // A date string quoted inside a longer JSON value: "created_at": "Thu Jun 01 09:15:00 +0000 2023".
     re: /"([^"\\]{6,64})(?=")/g,
-    read: (m) => (DATE_HINT.test(m[1]) ? spot(m.index + 1, m[1], { dates: true }) : null),
+    read: (m) => (DATE_HINT.test(m[1])
+      ? spot(m.index + 1, m[1], { dates: true })
+      : ID_LIKE.test(m[1]) ? spot(m.index + 1, m[1], { fmt: 'ids' }) : null),
+  },
+  {
+    // Numeric dates with the year last, US or European, with a time after them: "11/5/2024 8:00 AM",
+    // a CSV cell "17.03.2023 14:05". Not inside a version, an address or a path ("1.2.2023.4").
+    re: new RegExp(`(?<![\\w.\\/:-])\\d{1,2}([/.-])\\d{1,2}\\1\\d{4}(?:${AT_CLOCK})?(?![\\w/:]|[.-]\\d)`, 'gi'),
+    read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'yearLast' }),
+  },
+  {
+    // Month word first with a year: "Mar 17, 2023", "Fri, Mar 17, 2023 at 2:05 PM", `ls -l`'s "Mar 17  2022".
+    re: new RegExp(src(['(?<!\\w)(?:', WD, ',?\\s+)?', MON, '\\s+\\d{1,2}(?:st|nd|rd|th)?,?\\s+\\d{4}(?![\\w:])',
+      '(?:(?:\\s+at\\s+|\\s*@\\s*|\\s*,?\\s+|t)', CLOCK, ')?(?![\\w:])']), 'gi'),
+    needs: 'month',
+    read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'monthFirst' }),
+  },
+  {
+    // Day, month word, year: PHP's error_log "[17-Mar-2023 14:05:09 UTC]", "17 March 2023 at 14:05",
+    // Oracle's and Excel's "17-Mar-23" (a two-digit year only between hyphens).
+    re: new RegExp(src(['(?<![\\w.:/-])(?:', WD, ',?\\s+)?\\d{1,2}(?:st|nd|rd|th)?(?:\\s+(?:of\\s+)?|-)', MON,
+      '(?:(?:\\s+|,\\s*|-)\\d{4}|-\\d{2})(?![\\w:])(?:', AT_CLOCK, ')?(?![\\w:])']), 'gi'),
+    needs: 'month',
+    read: (m) => spot(m.index, m[0].replace(/\s+of\s+/i, ' '), { zone: true, clock: m[0].includes(':'), fmt: 'dayFirst' }),
+  },
+  {
+    // Syslog and `ls -l` without seconds, `last`'s login column: "Mar 17 14:05", in capitals as they print.
+    re: new RegExp(`(?<![\\w:])(?:[A-Z][a-z]{2} )?[A-Z][a-z]{2} {1,2}\\d{1,2} \\d{2}:\\d{2}(?![\\d:.])`, 'g'),
+    read: (m, s) => {
+      const at = monthNum(m[0]) === 0 ? m.index + 4 : m.index;
+      const text = s.slice(at, m.index + m[0].length);
+      if (monthNum(text) === 0) return null;
+      if (YEAR_NEXT.test(s.slice(m.index + m[0].length, m.index + m[0].length + 40))) return null;
+      return spot(at, text, { zone: true, fmt: 'monthFirst' });
+    },
+  },
+  {
+    // Dates without a time: a changelog's "## [2.3.1] - 2023-03-17", a sitemap's <lastmod>,
+    // `git log --date=short`, "2023/03/17" in prose. Not inside a path, a version or a longer number.
+    re: /(?<![\w.\/:-])\d{4}([-/])\d{2}\1\d{2}(?![\w\/:-]|\.\d)/g,
+    read: (m) => spot(m.index, m[0], { fmt: 'ymd' }),
+  },
+  {
+    // A compact date in a path segment or a file name: "/backups/20230317/", "db-20230317.sql.gz".
+    re: /(?<=[/_-])((?:19|20)\d{6})(?=[/_.-]|$)/g,
+    read: (m) => spot(m.index, m[0], { fmt: 'compact' }),
+  },
+  {
+    // ISO 8601 basic date-times in text, as iCalendar writes them: "DTSTART:20230317T140509Z",
+    // "DTSTART;TZID=Europe/Berlin:20230317T140509".
+    re: /(?<![\w])\d{8}T\d{4}(?:\d{2})?(?:[.,]\d{1,9})?(?!\d)/g,
+    read: (m, s, opts) => {
+      const tzid = ICAL_TZID.exec(s.slice(Math.max(0, m.index - 64), m.index));
+      const zone = tzid === null ? null : canonicalZone(tzid[1]);
+      return zone === null
+        ? spot(m.index, m[0], { zone: true, fmt: 'isoBasic' })
+        : spot(m.index, m[0], { result: READ.isoBasic(`${m[0]} [${zone}]`, opts) });
+    },
+  },
+  {
+    // date(1) in the en_GB locale and its kin, the day before the month: "Fri 17 Mar 14:05:09 GMT 2023".
+    re: new RegExp(
+      src(['(?<!\\w)(?:', WD, ',?\\s+)?\\d{1,2}\\s+', MON, '\\s+', CLOCK, '(?:\\s+', MID_ZONE, ')?\\s+\\d{4}(?![\\w:])']),
+      'gi',
+    ),
+    needs: 'month',
+    read: (m) => spot(m.index, m[0], { zone: true }),
   },
 ];
+
+// Readers the finders above name, filled in by parse.js, which holds them.
+export const READ = {};

@@ -4,7 +4,7 @@
 import { canonicalZone, localZone } from './zones.js';
 import { normalize, fromChinese } from './normalize.js';
 import { fmtJapanese, fmtKorean, fromChineseExtras } from './cjk.js';
-import { LOG_FINDERS } from './logs.js';
+import { LOG_FINDERS, READ } from './logs.js';
 import { otherEpochs } from './epochs.js';
 import { NS_PER_MS } from './units.js';
 import {
@@ -45,7 +45,7 @@ const re = (parts, flags = 'i') =>
   new RegExp(parts.map((p) => (p instanceof RegExp ? p.source : p)).join(''), flags);
 
 export const RE = {
-  ymd: re(['^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})(?:(?:t|\\s+|\\s*,\\s*|_)', TIME, ')?(.*)$']),
+  ymd: re(['^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})(?:(?:\\s+at\\s+|t|\\s+|\\s*,\\s*|_)', TIME, ')?(.*)$']),
   isoBasic: /^(\d{4})(\d{2})(\d{2})t(\d{2})(\d{2})(\d{2})?(?:[.,](\d{1,9}))?(.*)$/i,
   dayFirst: re([
     '^(?:', WD, '\\s*,?\\s*)?(\\d{1,2})(?:st|nd|rd|th)?[\\s\\-/]+', MON,
@@ -59,10 +59,16 @@ export const RE = {
     '^(?:', WD, '\\s*,?\\s*)?', MON, '\\s+(\\d{1,2})(?:st|nd|rd|th)?(?:\\s*,?\\s*(\\d{4}))?',
     '(?:(?:\\s+at\\s+|\\s*@\\s*|\\s*,?\\s+|t)', TIME, ')?(.*)$',
   ]),
-  yearLast: re(['^(\\d{1,2})([/.\\-])(\\d{1,2})\\2(\\d{4})(?:(?:\\s+|\\s*,\\s*|t)', TIME, ')?(.*)$']),
+  yearLast: re(['^(\\d{1,2})([/.\\-])(\\d{1,2})\\2(\\d{4})(?:(?:\\s+at\\s+|\\s+|\\s*,\\s*|t)', TIME, ')?(.*)$']),
   // Month word, day and time with the year last, and a zone before the year, after it, or both.
   timeBeforeYear: re([
     '^(?:', WD, ',?\\s+)?', MON, '\\s+(\\d{1,2})\\s+', TIME,
+    '(?:\\s+((?:utc|gmt)\\s?[+\\-\u2212]\\d{1,2}(?::?\\d{2})?|[a-z]{1,5}|[+\\-\u2212]\\d{2}:?\\d{2}))?',
+    '\\s+(\\d{4})(?!\\d)(.*)$',
+  ]),
+  // date(1) in the en_GB locale, the day before the month: "Fri 17 Mar 14:05:09 GMT 2023".
+  dayTimeYear: re([
+    '^(?:', WD, ',?\\s+)?(\\d{1,2})\\.?\\s+', MON, '\\s+', TIME,
     '(?:\\s+((?:utc|gmt)\\s?[+\\-\u2212]\\d{1,2}(?::?\\d{2})?|[a-z]{1,5}|[+\\-\u2212]\\d{2}:?\\d{2}))?',
     '\\s+(\\d{4})(?!\\d)(.*)$',
   ]),
@@ -332,6 +338,15 @@ function withoutComments(s) {
   return out.replace(SPACED_COLON, '$1:').replace(/\s+/g, ' ').trim();
 }
 
+/** date(1) with the day first, as en_GB and most European locales print it. */
+export function fmtDayTimeYear(s, opts) {
+  const m = RE.dayTimeYear.exec(s);
+  if (m === null) return null;
+  const tail = parseZoneTail(`${m[8] ?? ''} ${m[10]}`, opts);
+  if (tail === null) return null;
+  return single(dateCandidate(makeFields(m[9], monthNum(m[2]), m[1], timeGroups(m, 3)), tail, opts, { label: 'Unix date' }));
+}
+
 export const FORMATS = [
   fmtNumber,
   fmtIds,
@@ -344,6 +359,7 @@ export const FORMATS = [
   fmtNow,
   fmtTimeBeforeYear,
   fmtRfc2822Comments,
+  fmtDayTimeYear,
 ];
 
 /** Chinese numerals and the zone forms fromChinese leaves alone, rewritten, then read like any Chinese date. */
@@ -395,24 +411,53 @@ const MERIDIEM_AFTER = /^\s?[ap]\.?m\.?(?![a-z])/i;
 function readSpot(s, spot, opts) {
   let end = spot.at + spot.text.length;
   let unsure = false;
+  let read = spot.text;
   if (spot.clock) {
     const mer = MERIDIEM_AFTER.exec(s.slice(end, end + 8));
     if (mer !== null) end += mer[0].length;
+    read = s.slice(spot.at, end);
+    // A range "2:05–3:00 PM EST": the zone, and the meridiem when the first time has none, are the end's.
+    const range = RANGE_AFTER.exec(s.slice(end, end + 24));
+    if (range !== null) {
+      end += range[0].length;
+      if (mer === null && range[2] !== undefined) read += ` ${inheritedMeridiem(read, range)}m`;
+    }
   }
   if (spot.zone) {
     const z = zoneAfter(s.slice(end, end + TAIL_WINDOW), opts);
+    read += s.slice(end, end + z.used);
     end += z.used;
     unsure = z.unsure;
   }
   const found = s.slice(spot.at, end).trim();
   const reader = spot.fmt === undefined ? parseWhole : SPOT_READERS[spot.fmt];
-  const r = spot.result !== undefined ? spot.result : reader(found, opts);
+  const r = spot.result !== undefined ? spot.result : reader(read.trim(), opts);
   if (r === null || !r.candidates[r.primary].confident) return null;
   if (spot.dates && r.candidates[r.primary].zone === null) return null;
   return { r, found, at: spot.at, end, unsure };
 }
 
-const SPOT_READERS = { ymd: fmtYmd, dayFirst: fmtDayFirst, monthFirst: fmtMonthFirst };
+// The end of a time range: an en or em dash, or a hyphen with white space around it, then a time.
+const RANGE_AFTER = /^(?:\s?[\u2013\u2014]\s?|\s-\s)(\d{1,2}):\d{2}(?::\d{2})?(?:\s?([ap])\.?m\.?(?![a-z]))?/i;
+
+// "11:00–1:00 PM" starts in the morning, "2:05–3:00 PM" in the afternoon: a start later on the
+// clock than the end lies in the other half of the day.
+function inheritedMeridiem(read, range) {
+  const endHour = Number(range[1]) % 12;
+  const startHour = Number(/(\d{1,2}):\d{2}(?::\d{2}(?:[.,]\d+)?)?$/.exec(read)?.[1] ?? 0) % 12;
+  const same = range[2].toLowerCase();
+  return startHour <= endHour ? same : same === 'p' ? 'a' : 'p';
+}
+
+const SPOT_READERS = Object.assign(READ, {
+  ymd: fmtYmd,
+  dayFirst: fmtDayFirst,
+  monthFirst: fmtMonthFirst,
+  yearLast: fmtYearLast,
+  isoBasic: fmtIsoBasic,
+  ids: fmtIds,
+  compact: (s, opts) => single(compactDate(s, opts)),
+});
 
 function extractHits(s, opts) {
   const hits = [];
@@ -429,9 +474,14 @@ function extractHits(s, opts) {
 
 // The log-line finders each search the whole text; their hits are taken left to right, and a hit
 // inside one already taken (a syslog stamp inside a date(1) string) is the same timestamp again.
+// Month words in any case: most finders need one, and most lines hold none.
+const MONTH_HINT = /jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec/i;
+
 function logHits(s, opts) {
   const all = [];
+  const month = MONTH_HINT.test(s);
   for (const finder of LOG_FINDERS) {
+    if (finder.needs === 'month' && !month) continue;
     for (const m of s.matchAll(finder.re)) {
       const spot = finder.read(m, s, opts);
       const hit = spot === null ? null : readSpot(s, spot, opts);
