@@ -6,6 +6,7 @@ import { normalize, fromChinese } from './normalize.js';
 import { fmtJapanese, fmtKorean, fromChineseExtras } from './cjk.js';
 import { LOG_FINDERS, READ } from './logs.js';
 import { otherEpochs } from './epochs.js';
+import { fmtAsn1, fmtIsoWeek, fmtOracle, fmtCode, fromJapaneseEra, fromLocaleWords } from './families.js';
 import { NS_PER_MS } from './units.js';
 import {
   UNITS,
@@ -390,15 +391,39 @@ function readFormats(s, opts) {
   return r;
 }
 
-/** The whole text read as one timestamp: the first recogniser of FORMATS, then LOCALE_FORMATS, that answers. */
-export function parseWhole(s, opts) {
-  return readFormats(s, opts) ?? firstReading(LOCALE_FORMATS, s, opts);
+/** 令和5年3月17日: the era year as a Gregorian one, then read as any Japanese or Chinese date. */
+export function fmtJapaneseEra(s, opts) {
+  const t = fromJapaneseEra(s);
+  if (t === null) return null;
+  const r = parseWhole(t, opts);
+  if (r !== null) for (const c of r.candidates) c.label = 'Japanese date';
+  return r;
 }
 
-// Timestamps inside longer text: an ISO-like date and time, or a bare 10/13/16/19-digit epoch. The
+/** "ven. 17 mars 2023 14:05:09 CET", "17. März 2023 um 14:05": read with English month words. */
+export function fmtLocaleWords(s, opts) {
+  const t = fromLocaleWords(s);
+  return t === null ? null : firstReading(FORMATS, t, opts);
+}
+
+// Tried last: forms rarer than the everyday ones, each behind a cheap test of its own.
+export const MORE_FORMATS = [
+  fmtAsn1, fmtIsoWeek, fmtOracle, (s, opts) => fmtCode(s, opts, parseWhole), fmtJapaneseEra, fmtLocaleWords,
+];
+
+/**
+ * The whole text read as one timestamp: the first recogniser of FORMATS, then LOCALE_FORMATS, then
+ * MORE_FORMATS, that answers.
+ */
+export function parseWhole(s, opts) {
+  return readFormats(s, opts) ?? firstReading(LOCALE_FORMATS, s, opts) ?? firstReading(MORE_FORMATS, s, opts);
+}
+
+// Timestamps inside longer text: an ISO-like date and time, or a bare 10/13/16/19-digit epoch (with
+// the fraction `find -printf %T@` prints, or Java's L). The
 // date-time ends at its time: a zone after it is read by the zone-tail reader, as in a whole text.
 export const EXTRACT =
-  /\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?|(?<![\w.])\d{10}(?:\d{3}){0,3}(?:\.\d{1,9})?(?![\w.])/gi;
+  /\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?|(?<![\w.])\d{10}(?:\d{3}){0,3}(?:\.\d{1,18}|L)?(?![\w.])/gi;
 
 // Enough for any zone a person writes after a time, and a bound on the work per found timestamp.
 const TAIL_WINDOW = 160;
