@@ -138,8 +138,8 @@ export const LOG_FINDERS = [
   {
     // Dates without a time: a changelog's "## [2.3.1] - 2023-03-17", a sitemap's <lastmod>,
     // `git log --date=short`, "2023/03/17" in prose. Not inside a path, a version or a longer number.
-    re: /(?<![\w.\/:-])\d{4}([-/])\d{2}\1\d{2}(?![\w\/:-]|\.\d)/g,
-    read: (m) => spot(m.index, m[0], { fmt: 'ymd' }),
+    re: new RegExp(`(?<![\\w.\\/:-])\\d{4}([-/])\\d{2}\\1\\d{2}(?:\\s+at\\s+${CLOCK})?(?![\\w\\/:-]|\\.\\d)`, 'g'),
+    read: (m) => spot(m.index, m[0], { zone: m[0].includes(':'), clock: m[0].includes(':'), fmt: 'ymd' }),
   },
   {
     // A compact date in a path segment or a file name: "/backups/20230317/", "db-20230317.sql.gz".
