@@ -1,10 +1,11 @@
 // Timestamps in the log lines and documents people select, found anywhere in the text. Each finder is
 // a global pattern and a reader of its match: the reader names the spot (`at`, `text`), and either
 // reads it itself (`result`, for formats no whole-text recogniser knows) or names the recogniser that
-// reads it (`fmt`: "ymd", "dayFirst" or "monthFirst"; none for every whole-text recogniser), with
+// reads it (`fmt`: a key of READ; none for every whole-text recogniser), with
 // `zone` set when a zone written after it is to be read too and `dates` when only a calendar reading
 // counts (a quoted number is a number, not a date). A hostile text holds a hundred spots, so each is
-// read by the one recogniser that knows it rather than by all of them.
+// read by the one recogniser that knows it rather than by all of them. `needs` is what a text must
+// hold for the finder to be worth running: a month word ("month"), or a quick pattern.
 import { MON, WD, monthNum, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
 import { canonicalZone } from './zones.js';
 
@@ -39,6 +40,7 @@ export const LOG_FINDERS = [
   {
     // Common and Combined Log Format, and HAProxy's accept date with milliseconds and no zone.
     re: /\[(\d{1,2}\/[a-z]{3}\/\d{4}:\d{2}:\d{2}:\d{2}(?:[.,]\d{1,9})?(?: [+-]\d{4})?)\]/gi,
+    needs: 'month',
     read: (m) => spot(m.index + 1, m[1], { fmt: 'dayFirst' }),
   },
   {
@@ -47,21 +49,25 @@ export const LOG_FINDERS = [
       src(['(?<!\\w)(?:', WD, ',?\\s+)?', MON, '\\s+\\d{1,2}\\s+', CLOCK, '(?:\\s+', MID_ZONE, ')?\\s+\\d{4}(?![\\w:])']),
       'gi',
     ),
+    needs: 'month',
     read: (m) => spot(m.index, m[0], { zone: true }),
   },
   {
     // RFC 2822 in mail and git headers; the weekday and its comma mark it as a date, not prose.
     re: new RegExp(src(['(?<!\\w)', WD, ',\\s*\\d{1,2}\\s+', MON, '\\s+\\d{4}\\s+\\d{2}:\\d{2}(?::\\d{2})?(?![\\d:])']), 'gi'),
+    needs: 'month',
     read: (m) => spot(m.index, m[0], { zone: true, fmt: 'dayFirst' }),
   },
   {
     // nginx's error log and other slashed year-first stamps: "2023/06/01 09:15:00 [error] …".
     re: /(?<![\w./])\d{4}\/\d{2}\/\d{2}[ T]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?(?![\d:])/g,
+    needs: /\d\/\d/,
     read: (m) => spot(m.index, m[0], { zone: true, clock: true, fmt: 'ymd' }),
   },
   {
     // BSD syslog (RFC 3164), after a <PRI> or anywhere in a line, with host and program after it.
     re: new RegExp(`(?<![\\w:])${MON3} {1,2}\\d{1,2} \\d{2}:\\d{2}:\\d{2}(?![\\d:.])`, 'gi'),
+    needs: 'month',
     read: (m, s) => (YEAR_NEXT.test(s.slice(m.index + m[0].length, m.index + m[0].length + 40))
       ? null
       : spot(m.index, m[0], { zone: true, fmt: 'monthFirst' })),
@@ -69,12 +75,14 @@ export const LOG_FINDERS = [
   {
     // glog and klog: "I0601 09:15:00.123456   42 file.go:17] …", severity letter, month, day.
     re: /(?<!\w)[IWEF](\d{2})(\d{2}) (\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(?=\s+\d+\s+[^\s:\]]+:\d+\]|$)/g,
+    needs: /[IWEF]\d{4} \d/,
     read: (m, s, opts) =>
       spot(m.index + 1, m[0].slice(1), { result: yearless(m[1], m[2], [m[3], m[4], m[5], m[6]], opts, 'glog') }),
   },
   {
     // Android logcat's threadtime and time formats: "06-01 09:15:00.123  1234  1234 I Tag: …".
     re: /(?<![\w\-/.:])(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3})(?=\s+\d+\s+\d+\s+[VDIWEFA]\s|\s+[VDIWEFA]\/|$)/g,
+    needs: /\d-\d\d \d/,
     read: (m, s, opts) =>
       spot(m.index, m[0], { result: yearless(m[1], m[2], [m[3], m[4], m[5], m[6]], opts, 'Android logcat') }),
   },
@@ -85,6 +93,7 @@ export const LOG_FINDERS = [
         '(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{3}))?(?= [.\\-*#] |$)',
       'gi',
     ),
+    needs: 'month',
     read: (m, s, opts) => {
       const text = m[0].slice(m[0].indexOf(' ') + 1);
       const month = monthNum(m[2]);
@@ -99,6 +108,7 @@ export const LOG_FINDERS = [
   {
     // A date string quoted inside a longer JSON value: "created_at": "Thu Jun 01 09:15:00 +0000 2023".
     re: /"([^"\\]{6,64})(?=")/g,
+    needs: /"/,
     read: (m) => (DATE_HINT.test(m[1])
       ? spot(m.index + 1, m[1], { dates: true })
       : ID_LIKE.test(m[1]) ? spot(m.index + 1, m[1], { fmt: 'ids' }) : null),
@@ -139,17 +149,20 @@ export const LOG_FINDERS = [
     // Dates without a time: a changelog's "## [2.3.1] - 2023-03-17", a sitemap's <lastmod>,
     // `git log --date=short`, "2023/03/17" in prose. Not inside a path, a version or a longer number.
     re: new RegExp(`(?<![\\w.\\/:-])\\d{4}([-/])\\d{2}\\1\\d{2}(?:\\s+at\\s+${CLOCK})?(?![\\w\\/:-]|\\.\\d)`, 'g'),
+    needs: /\d[-/]\d/,
     read: (m) => spot(m.index, m[0], { zone: m[0].includes(':'), clock: m[0].includes(':'), fmt: 'ymd' }),
   },
   {
     // A compact date in a path segment or a file name: "/backups/20230317/", "db-20230317.sql.gz".
     re: /(?<=[/_-])((?:19|20)\d{6})(?=[/_.-]|$)/g,
+    needs: /[/_-](?:19|20)\d/,
     read: (m) => spot(m.index, m[0], { fmt: 'compact' }),
   },
   {
     // ISO 8601 basic date-times in text, as iCalendar writes them: "DTSTART:20230317T140509Z",
     // "DTSTART;TZID=Europe/Berlin:20230317T140509".
     re: /(?<![\w])\d{8}T\d{4}(?:\d{2})?(?:[.,]\d{1,9})?(?!\d)/g,
+    needs: /\dT\d/,
     read: (m, s, opts) => {
       const tzid = ICAL_TZID.exec(s.slice(Math.max(0, m.index - 64), m.index));
       const zone = tzid === null ? null : canonicalZone(tzid[1]);

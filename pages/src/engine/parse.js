@@ -425,6 +425,9 @@ export function parseWhole(s, opts) {
 export const EXTRACT =
   /\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?|(?<![\w.])\d{10}(?:\d{3}){0,3}(?:\.\d{1,18}|L)?(?![\w.])/gi;
 
+// The search's own copy, whose lastIndex no caller of EXTRACT can disturb; a search runs to its end.
+const EXTRACT_RUN = new RegExp(EXTRACT.source, EXTRACT.flags);
+
 // Enough for any zone a person writes after a time, and a bound on the work per found timestamp.
 const TAIL_WINDOW = 160;
 const MERIDIEM_AFTER = /^\s?[ap]\.?m\.?(?![a-z])/i;
@@ -486,7 +489,8 @@ const SPOT_READERS = Object.assign(READ, {
 
 function extractHits(s, opts) {
   const hits = [];
-  const re = new RegExp(EXTRACT.source, EXTRACT.flags);
+  const re = EXTRACT_RUN;
+  re.lastIndex = 0;
   for (let m = re.exec(s); m !== null; m = re.exec(s)) {
     const date = m[0].includes(':');
     const hit = readSpot(s, { at: m.index, text: m[0], zone: date, clock: date }, opts);
@@ -506,8 +510,12 @@ function logHits(s, opts) {
   const all = [];
   const month = MONTH_HINT.test(s);
   for (const finder of LOG_FINDERS) {
-    if (finder.needs === 'month' && !month) continue;
-    for (const m of s.matchAll(finder.re)) {
+    if (finder.needs === 'month' ? !month : finder.needs !== undefined && !finder.needs.test(s)) continue;
+    // exec on the finder's own pattern rather than matchAll, which copies the pattern at every call.
+    const { re } = finder;
+    re.lastIndex = 0;
+    for (let m = re.exec(s); m !== null; m = re.exec(s)) {
+      if (m[0] === '') re.lastIndex++;
       const spot = finder.read(m, s, opts);
       const hit = spot === null ? null : readSpot(s, spot, opts);
       if (hit !== null) all.push(hit);
