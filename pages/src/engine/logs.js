@@ -21,7 +21,8 @@ const NO_ZONE = { offsetSec: null, notes: [] };
 
 // Cheap test that a quoted string may hold a date: digits around a date or time separator, or a
 // month word next to a number.
-const DATE_HINT = /\d[-/.:年월]\s?\d|\d\s+[a-z]{3}|[a-z]{3}\.?\s+\d/i;
+// One digit on each side is not enough: "HTTP/1.1" and "v1.2" are no dates.
+const DATE_HINT = /\d[-/.:年월]\s?\d\d|\d\d[-/.:年월]\s?\d|\d\s+[a-z]{3}|[a-z]{3}\.?\s+\d/i;
 
 /** A stamp without a year, in the source zone, as these logs write local time. */
 const yearless = (month, day, t, opts, label) =>
