@@ -165,7 +165,7 @@ const MONTH_WORDS = [
   [11, 'november nov novembre noviembre novembro listopada listopad lis ноября ноябрь ноя нояб listopadu kasım kas'],
   [12, 'dezember dez décembre déc diciembre dic dicembre dezembro december dec desember des grudnia grudzień gru декабря декабрь дек prosince prosinec pro aralık ara'],
 ];
-const WEEKDAY_WORDS = (
+const WEEKDAY_WORDS =
   'montag dienstag mittwoch donnerstag freitag samstag sonntag mo di mi do fr sa so ' +
   'lundi mardi mercredi jeudi vendredi samedi dimanche lun mar mer jeu ven sam dim ' +
   'lunes martes miércoles jueves viernes sábado domingo mié jue vie sáb dom ' +
@@ -177,22 +177,32 @@ const WEEKDAY_WORDS = (
   'poniedziałek wtorek środa czwartek piątek sobota niedziela pon wt śr czw pt pią sob niedz nd ' +
   'понедельник вторник среда четверг пятница суббота воскресенье пн вт ср чт пт сб вс ' +
   'pondělí úterý středa čtvrtek pátek neděle po út st čt pá ne ' +
-  'pazartesi salı çarşamba perşembe cuma cumartesi pazar pzt sal çar per cum cmt paz'
-).split(' ');
+  'pazartesi salı çarşamba perşembe cuma cumartesi pazar pzt sal çar per cum cmt paz';
 // Words between the date and the time, or around the year: "um", "à", "de", "kl.", "в", "г.".
-const FILLERS = 'um uhr à às a de del di alle ore om kl klo klockan den в г o v ve saat'.split(' ');
+const FILLERS = 'um uhr à às a de del di alle ore om kl klo klockan den в г o v ve saat';
 // Long zone names some locales print: German MEZ/MESZ, French and Russian forms of UTC.
 const ZONE_WORDS = new Map([['mez', 'CET'], ['mesz', 'CEST'], ['msk', 'MSK'], ['мск', 'MSK']]);
 
-const MONTH_OF = new Map();
-for (const [n, words] of MONTH_WORDS) for (const w of words.split(' ')) MONTH_OF.set(w, n);
-const WEEKDAYS = new Set(WEEKDAY_WORDS);
-const FILLER = new Set(FILLERS);
-// The gate: a letter outside ASCII, or an ASCII month word the English readers do not know.
-const ENGLISH_MONTH = new RegExp(`^${MON.source}$`, 'i');
-const ASCII_MONTHS = [...MONTH_OF.keys()].filter((w) => /^[a-z]+$/.test(w) && !ENGLISH_MONTH.test(w));
-const NON_ASCII_OR_WORD = new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${ASCII_MONTHS.join('|')})\\b`, 'i');
 const ENGLISH = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+// Built on first use: `orlimo convert` starts an interpreter for each run, and most texts never get here.
+let tables = null;
+
+function localeTables() {
+  if (tables !== null) return tables;
+  const monthOf = new Map();
+  for (const [n, words] of MONTH_WORDS) for (const w of words.split(' ')) monthOf.set(w, n);
+  // The gate: a letter outside ASCII, or an ASCII month word the English readers do not know.
+  const english = new RegExp(`^${MON.source}$`, 'i');
+  const ascii = [...monthOf.keys()].filter((w) => /^[a-z]+$/.test(w) && !english.test(w));
+  tables = {
+    monthOf,
+    weekdays: new Set(WEEKDAY_WORDS.split(' ')),
+    fillers: new Set(FILLERS.split(' ')),
+    gate: new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${ascii.join('|')})\\b`, 'i'),
+  };
+  return tables;
+}
 
 // Letters of the Latin, Latin-1, Latin Extended and Cyrillic blocks, with the hyphen of "sexta-feira".
 const WORD = /[A-Za-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u024F\u0400-\u04FF]+(?:-[a-z]+)?\.?/g;
@@ -205,21 +215,22 @@ const DOTTED_TIME = /(?<!\d[.:])\b(\d{1,2})\.(\d{2})(?:\.(\d{2}))?\b(?![.:]\d)/g
  * fillers dropped, and dotted times written with colons; null when it holds no such month word.
  */
 export function fromLocaleWords(s) {
-  if (!NON_ASCII_OR_WORD.test(s)) return null;
+  const { monthOf, weekdays, fillers, gate } = localeTables();
+  if (!gate.test(s)) return null;
   let months = 0;
   let first = true;
   let t = s.replace(WORD, (word) => {
     const bare = word.replace(/\.$/, '').toLowerCase();
     const atStart = first;
     first = false;
-    const month = MONTH_OF.get(bare);
+    const month = monthOf.get(bare);
     // A word that is both ("mar" is March and a Tuesday) is the weekday only in front.
-    if (atStart && WEEKDAYS.has(bare)) return ' ';
+    if (atStart && weekdays.has(bare)) return ' ';
     if (month !== undefined) {
       months++;
       return ` ${ENGLISH[month - 1]} `;
     }
-    if (WEEKDAYS.has(bare) || FILLER.has(bare)) return ' ';
+    if (weekdays.has(bare) || fillers.has(bare)) return ' ';
     const zone = ZONE_WORDS.get(bare);
     return zone === undefined ? word : ` ${zone} `;
   });

@@ -37,7 +37,17 @@ const ID_LIKE = /^(?:[0-9a-f]{24}|[0-9a-f]{8}-[0-9a-f]{4}-[167][0-9a-f]{3}-[89ab
 // The zone an iCalendar property names before its value: "DTSTART;TZID=Europe/Berlin:".
 const ICAL_TZID = /TZID=([^;:"]+)(?:;[^:]*)?:$/i;
 
-export const LOG_FINDERS = [
+// Built on first use: `orlimo convert` starts an interpreter for each run, and the patterns cost
+// milliseconds to build there, while a text read whole never needs them.
+let finders = null;
+
+/** The finders, in the order their hits are preferred at the same spot. */
+export function logFinders() {
+  if (finders === null) finders = buildFinders();
+  return finders;
+}
+
+const buildFinders = () => [
   {
     // Common and Combined Log Format, and HAProxy's accept date with milliseconds and no zone.
     re: /\[(\d{1,2}\/[a-z]{3}\/\d{4}:\d{2}:\d{2}:\d{2}(?:[.,]\d{1,9})?(?: [+-]\d{4})?)\]/gi,

@@ -4,7 +4,7 @@
 import { canonicalZone, localZone } from './zones.js';
 import { normalize, fromChinese } from './normalize.js';
 import { fmtJapanese, fmtKorean, fromChineseExtras } from './cjk.js';
-import { LOG_FINDERS, READ } from './logs.js';
+import { logFinders, READ } from './logs.js';
 import { otherEpochs } from './epochs.js';
 import { fmtAsn1, fmtIsoWeek, fmtOracle, fmtCode, fromJapaneseEra, fromLocaleWords } from './families.js';
 import { NS_PER_MS } from './units.js';
@@ -433,7 +433,7 @@ const TAIL_WINDOW = 160;
 const MERIDIEM_AFTER = /^\s?[ap]\.?m\.?(?![a-z])/i;
 
 /**
- * The reading of one spot of `s` (see LOG_FINDERS), as a hit when it is confident: its result, the
+ * The reading of one spot of `s` (see logFinders), as a hit when it is confident: its result, the
  * found text, where it starts and ends, and `unsure` when a zone it cannot read follows it.
  */
 function readSpot(s, spot, opts) {
@@ -509,7 +509,7 @@ const MONTH_HINT = /jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec/i;
 function logHits(s, opts) {
   const all = [];
   const month = MONTH_HINT.test(s);
-  for (const finder of LOG_FINDERS) {
+  for (const finder of logFinders()) {
     if (finder.needs === 'month' ? !month : finder.needs !== undefined && !finder.needs.test(s)) continue;
     // exec on the finder's own pattern rather than matchAll, which copies the pattern at every call.
     const { re } = finder;
