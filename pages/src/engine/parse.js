@@ -493,7 +493,7 @@ function extractHits(s, opts) {
   re.lastIndex = 0;
   for (let m = re.exec(s); m !== null; m = re.exec(s)) {
     const date = m[0].includes(':');
-    const hit = readSpot(s, { at: m.index, text: m[0], zone: date, clock: date }, opts);
+    const hit = readSpot(s, { at: m.index, text: m[0], zone: date, clock: date, fmt: date ? 'ymd' : undefined }, opts);
     if (hit === null) continue;
     hits.push(hit);
     re.lastIndex = Math.max(re.lastIndex, hit.end);
@@ -535,9 +535,10 @@ export function extract(s, opts) {
   let hits = extractHits(s, opts);
   if (hits.length === 0) hits = logHits(s, opts);
   if (hits.length === 0) return null;
-  const [first] = hits;
-  if (first.unsure || s.length > MAX_CONFIDENT_CONTEXT) for (const c of first.r.candidates) c.confident = false;
-  return { ...first.r, found: first.found, more: hits.length - 1 };
+  const first = hits[0];
+  const { candidates, primary } = first.r;
+  if (first.unsure || s.length > MAX_CONFIDENT_CONTEXT) for (const c of candidates) c.confident = false;
+  return { candidates, primary, found: first.found, more: hits.length - 1 };
 }
 
 const validNow = (n) => typeof n === 'number' && Number.isFinite(n) && Math.abs(n) <= MAX_MS;
