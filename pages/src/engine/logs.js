@@ -1,11 +1,12 @@
 // Timestamps in the log lines and documents people select, found anywhere in the text. Each finder is
 // a global pattern and a reader of its match: the reader names the spot (`at`, `text`), and either
 // reads it itself (`result`, for formats no whole-text recogniser knows) or names the recogniser that
-// reads it (`fmt`: a key of READ; none for every whole-text recogniser), with
-// `zone` set when a zone written after it is to be read too and `dates` when only a calendar reading
-// counts (a quoted number is a number, not a date). A hostile text holds a hundred spots, so each is
-// read by the one recogniser that knows it rather than by all of them. `needs` is what a text must
-// hold for the finder to be worth running: a month word ("month"), or a quick pattern.
+// reads it (`fmt`: a key of READ; none for every whole-text recogniser), with `zone` set when a zone
+// written after it is to be read too, `rewrite` when the text needs a change before its reader takes
+// it, and `dates` when only a calendar reading counts (a quoted number is a number, not a date). A
+// hostile text holds a hundred spots, so each is read by the one recogniser that knows it rather than
+// by all of them. `needs` is what a text must hold for the finder to be worth running: a month word
+// ("month"), or a quick pattern.
 import { MON, WD, monthNum, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
 import { canonicalZone } from './zones.js';
 
@@ -29,6 +30,9 @@ const yearless = (month, day, t, opts, label) =>
   single(withAssumedYear((y) => dateCandidate(makeFields(y, month, day, t), NO_ZONE, opts, { label }), opts.zone, opts));
 
 const spot = (at, text, more) => ({ at, text, ...more });
+
+// "17th of March 2023" reads as "17th March 2023".
+const withoutOf = (text) => text.replace(/\s+of\s+/i, ' ');
 
 // A time after a date, as the whole-text readers take it: after " at ", a comma, white space or T.
 const AT_CLOCK = `(?:\\s+at\\s+|\\s*,\\s*|\\s+|t)${CLOCK}`;
@@ -143,7 +147,7 @@ const buildFinders = () => [
     re: new RegExp(src(['(?<![\\w.:/-])(?:', WD, ',?\\s+)?\\d{1,2}(?:st|nd|rd|th)?(?:\\s+(?:of\\s+)?|-)', MON,
       '(?:(?:\\s+|,\\s*|-)\\d{4}|-\\d{2})(?![\\w:])(?:', AT_CLOCK, ')?(?![\\w:])']), 'gi'),
     needs: 'month',
-    read: (m) => spot(m.index, m[0].replace(/\s+of\s+/i, ' '), { zone: true, clock: m[0].includes(':'), fmt: 'dayFirst' }),
+    read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'dayFirst', rewrite: withoutOf }),
   },
   {
     // Syslog and `ls -l` without seconds, `last`'s login column: "Mar 17 14:05", in capitals as they print.

@@ -459,7 +459,8 @@ function readSpot(s, spot, opts) {
   }
   const found = s.slice(spot.at, end).trim();
   const reader = spot.fmt === undefined ? parseWhole : SPOT_READERS[spot.fmt];
-  const r = spot.result !== undefined ? spot.result : reader(read.trim(), opts);
+  const text = spot.rewrite === undefined ? read.trim() : spot.rewrite(read.trim());
+  const r = spot.result !== undefined ? spot.result : reader(text, opts);
   if (r === null || !r.candidates[r.primary].confident) return null;
   if (spot.dates && r.candidates[r.primary].zone === null) return null;
   return { r, found, at: spot.at, end, unsure };

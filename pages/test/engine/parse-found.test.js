@@ -45,6 +45,8 @@ const IN_LINES = [
     { iso: '2023-03-17T14:05:09.000Z', label: 'Unix date', found: 'Fri 17 Mar 14:05:09 GMT 2023' }],
   ['Python logging asctime with a prose date', 'Backup done 17 March 2023 at 14:05 ok',
     { iso: '2023-03-17T14:05:00.000Z', found: '17 March 2023 at 14:05' }],
+  ['Chicago Manual of Style, "the 17th of March"', 'on the 17th of March 2023 at 14:05 CET ok',
+    { iso: '2023-03-17T13:05:00.000Z', found: '17th of March 2023 at 14:05 CET' }],
   ['Oracle DD-MON-RR in a query result', 'ORDER 42 SHIPPED 17-MAR-23 OK',
     { iso: '2023-03-17T00:00:00.000Z', found: '17-MAR-23' }],
 ];
