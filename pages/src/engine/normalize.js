@@ -42,14 +42,20 @@ export function normalize(raw) {
 // Printable ASCII, no leading or trailing space, no two spaces in a row.
 const PLAIN = /^(?! )(?:[!-~]| (?! ))*$/;
 
+// Characters the first steps rewrite; most texts that are not plain hold none, only extra spaces.
+const SPECIAL = /[\u00A0\u2000-\u200B\u202F\u205F\u3000\uFF0C\uFF10-\uFF1A]/;
+// A run of white space that is not a single space already.
+const LOOSE_SPACE = /\s\s+|[^\S ]/g;
+
 function unify(s) {
-  return s
-    .replace(SPACE_LIKE, ' ')
-    .replace(WIDE_DIGIT, (c) => String.fromCharCode(c.charCodeAt(0) - 0xfee0))
-    .replaceAll('\uFF1A', ':')
-    .replaceAll('\uFF0C', ',')
-    .replace(/\s+/g, ' ')
-    .trim();
+  if (SPECIAL.test(s)) {
+    s = s
+      .replace(SPACE_LIKE, ' ')
+      .replace(WIDE_DIGIT, (c) => String.fromCharCode(c.charCodeAt(0) - 0xfee0))
+      .replaceAll('\uFF1A', ':')
+      .replaceAll('\uFF0C', ',');
+  }
+  return s.replace(LOOSE_SPACE, ' ').trim();
 }
 
 function unwrapOnce(s) {
