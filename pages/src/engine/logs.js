@@ -47,9 +47,31 @@ let finders = null;
 
 /** The finders, in the order their hits are preferred at the same spot. */
 export function logFinders() {
-  if (finders === null) finders = buildFinders();
+  if (finders === null) finders = buildFinders().map(withoutLookbehind);
   return finders;
 }
+
+// A leading negative lookbehind, "(?<!\w)" or "(?<![\w.:/-])": JavaScriptCore's pattern compiler
+// leaves any pattern with a lookbehind to its interpreter, about forty times slower on a log line, so
+// the finder is searched without it and the character before a match is tested by the caller
+// (`notAfter`), which then searches again one character further on, as the pattern would have.
+const LEADING_LOOKBEHIND = /^\(\?<!(\\w|\[(?:\\.|[^\]\\])*\])\)/;
+
+// An optional weekday in front costs as much again at every position there, so it is looked for
+// by the caller too, in the few characters before a match (`weekday`).
+const WEEKDAY_GROUP = `(?:${WD.source},?\\s+)?`;
+
+function withoutLookbehind(finder) {
+  const lead = LEADING_LOOKBEHIND.exec(finder.re.source);
+  if (lead === null) return finder;
+  let rest = finder.re.source.slice(lead[0].length);
+  const weekday = rest.startsWith(WEEKDAY_GROUP);
+  if (weekday) rest = rest.slice(WEEKDAY_GROUP.length);
+  return { ...finder, re: new RegExp(rest, finder.re.flags), notAfter: new RegExp(lead[1]), weekday };
+}
+
+/** A weekday word (and its comma and space) written just before `at`, as the finders allow. */
+export const WEEKDAY_BEFORE = new RegExp(`${WD.source},?\\s+$`, 'i');
 
 const buildFinders = () => [
   {
@@ -169,9 +191,9 @@ const buildFinders = () => [
   },
   {
     // A compact date in a path segment or a file name: "/backups/20230317/", "db-20230317.sql.gz".
-    re: /(?<=[/_-])((?:19|20)\d{6})(?=[/_.-]|$)/g,
+    re: /[/_-]((?:19|20)\d{6})(?=[/_.-]|$)/g,
     needs: /[/_-](?:19|20)\d/,
-    read: (m) => spot(m.index, m[0], { fmt: 'compact' }),
+    read: (m) => spot(m.index + 1, m[1], { fmt: 'compact' }),
   },
   {
     // ISO 8601 basic date-times in text, as iCalendar writes them: "DTSTART:20230317T140509Z",

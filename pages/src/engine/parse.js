@@ -4,7 +4,7 @@
 import { canonicalZone, localZone } from './zones.js';
 import { normalize, fromChinese } from './normalize.js';
 import { fmtJapanese, fmtKorean, fromChineseExtras } from './cjk.js';
-import { logFinders, READ } from './logs.js';
+import { logFinders, READ, WEEKDAY_BEFORE } from './logs.js';
 import { otherEpochs } from './epochs.js';
 import { fmtAsn1, fmtIsoWeek, fmtOracle, fmtCode, fromJapaneseEra, fromLocaleWords } from './families.js';
 import { NS_PER_MS } from './units.js';
@@ -426,7 +426,10 @@ export const EXTRACT =
   /\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?|(?<![\w.])\d{10}(?:\d{3}){0,3}(?:\.\d{1,18}|L)?(?![\w.])/gi;
 
 // The search's own copy, whose lastIndex no caller of EXTRACT can disturb; a search runs to its end.
-const EXTRACT_RUN = new RegExp(EXTRACT.source, EXTRACT.flags);
+// It leaves out the number's lookbehind, which JavaScriptCore runs only in its slow interpreter: the
+// character before a number is tested by hand, and the search goes on one character later.
+const EXTRACT_RUN = new RegExp(EXTRACT.source.replace('(?<![\\w.])', ''), EXTRACT.flags);
+const NOT_BEFORE_NUMBER = /[\w.]/;
 
 // Enough for any zone a person writes after a time, and a bound on the work per found timestamp.
 const TAIL_WINDOW = 160;
@@ -494,6 +497,10 @@ function extractHits(s, opts) {
   re.lastIndex = 0;
   for (let m = re.exec(s); m !== null; m = re.exec(s)) {
     const date = m[0].includes(':');
+    if (!date && m.index > 0 && NOT_BEFORE_NUMBER.test(s[m.index - 1])) {
+      re.lastIndex = m.index + 1;
+      continue;
+    }
     const hit = readSpot(s, { at: m.index, text: m[0], zone: date, clock: date, fmt: date ? 'ymd' : undefined }, opts);
     if (hit === null) continue;
     hits.push(hit);
@@ -504,6 +511,10 @@ function extractHits(s, opts) {
 
 // The log-line finders each search the whole text; their hits are taken left to right, and a hit
 // inside one already taken (a syslog stamp inside a date(1) string) is the same timestamp again.
+// Enough for "Wednesday, " before a month or a day.
+const WEEKDAY_REACH = 16;
+const startsInsideWord = (s, at, notAfter) => at > 0 && notAfter.test(s[at - 1]);
+
 // Month words in any case: most finders need one, and most lines hold none.
 const MONTH_HINT = /jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec/i;
 
@@ -515,9 +526,24 @@ function logHits(s, opts) {
     // exec on the finder's own pattern rather than matchAll, which copies the pattern at every call.
     const { re } = finder;
     re.lastIndex = 0;
+    const { notAfter } = finder;
     for (let m = re.exec(s); m !== null; m = re.exec(s)) {
       if (m[0] === '') re.lastIndex++;
-      const spot = finder.read(m, s, opts);
+      let at = m.index;
+      if (finder.weekday) {
+        const w = WEEKDAY_BEFORE.exec(s.slice(Math.max(0, at - WEEKDAY_REACH), at));
+        if (w !== null && !startsInsideWord(s, at - w[0].length, notAfter)) at -= w[0].length;
+      }
+      if (notAfter !== undefined && startsInsideWord(s, at, notAfter)) {
+        re.lastIndex = m.index + 1;
+        continue;
+      }
+      let found = m;
+      if (at !== m.index) {
+        found = [s.slice(at, m.index + m[0].length)];
+        found.index = at;
+      }
+      const spot = finder.read(found, s, opts);
       const hit = spot === null ? null : readSpot(s, spot, opts);
       if (hit !== null) all.push(hit);
     }
