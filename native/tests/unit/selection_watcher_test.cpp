@@ -38,6 +38,10 @@ TEST(SelectionWatcher, WithoutDisplayEndsAtOnceAndSendsNothing) {
         ++calls;
         return CardState{};
       },
+      [&] {
+        ++calls;
+        return std::uint32_t{0};
+      },
   };
   for (const char* display : {static_cast<const char*>(nullptr), ":4093", "not a display"}) {
     if (display)

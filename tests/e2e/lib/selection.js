@@ -55,6 +55,18 @@ export async function xdo(desk, ...args) {
 export const click = (desk, x, y, button = 1) => xdo(desk, 'mousemove', x, y, 'click', button);
 
 /**
+ * A selection made with the pointer at (x, y), as a drag makes it: button 1 goes down, `take()` makes
+ * the new owner (by default xsel with `text`), and the release follows. Only an owner change after the
+ * press counts for the release that ends it. Resolves with whatever `take()` resolved with.
+ */
+export async function dragSelect(desk, x, y, text, take = () => select(desk, text)) {
+  await xdo(desk, 'mousemove', x, y, 'mousedown', 1);
+  const taken = await take();
+  await xdo(desk, 'mouseup', 1);
+  return taken;
+}
+
+/**
  * Resolves once the watcher has handled everything sent to it so far and waits for the next event: the
  * x-watcher-ping helper pings the watcher's window and the watcher answers in the order of its events.
  * A release still being handled (the 40 ms pause, the read) drops the pings that reach it meanwhile; the
@@ -77,9 +89,7 @@ let sentinels = 0;
 export async function settle(desk, app, since, { x = 20, y = 20 } = {}) {
   const text = `sentinel-${++sentinels}`;
   await watcherIdle(desk, app);
-  await xdo(desk, 'mousemove', x, y, 'mousedown', 1);
-  await select(desk, text);
-  await xdo(desk, 'mouseup', 1);
+  await dragSelect(desk, x, y, text);
   await app.waitFor((l) => isSelection(l) && l.payload.text === text, { since });
   return cardEvents(app, since);
 }
