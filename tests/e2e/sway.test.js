@@ -50,8 +50,11 @@ describe('under sway', { skip }, () => {
   const onWord = () => ({ x: term.g.x + 30, y: term.g.y + 11 });
   const blank = () => ({ x: term.g.x + 300, y: term.g.y + 200 });
   // The pointer is moved twice on its way into an X window: Xwayland learns of the first move as an enter.
-  const doubleClick = ({ x, y }) => sway.input('move', x - 1, y, 'move', x, y, 'sleep', 50, 'down', 'up', 'sleep', 80, 'down', 'up');
-  const click = ({ x, y }) => sway.input('move', x - 1, y, 'move', x, y, 'sleep', 50, 'down', 'up');
+  // Each gesture waits out xterm's multi-click time first (a person's pacing): a click soon after the last
+  // one would join it into a double or triple click.
+  const doubleClick = ({ x, y }) =>
+    sway.input('sleep', 300, 'move', x - 1, y, 'move', x, y, 'sleep', 50, 'down', 'up', 'sleep', 80, 'down', 'up');
+  const click = ({ x, y }) => sway.input('sleep', 300, 'move', x - 1, y, 'move', x, y, 'sleep', 50, 'down', 'up');
 
   test('a selection in xterm: the pill by the pointer as the rule places it, and xterm keeps the keyboard', async () => {
     const since = app.mark();
@@ -62,8 +65,11 @@ describe('under sway', { skip }, () => {
     assert.deepEqual(sel.payload.anchor, { x: p.x, y: p.y - 18, w: 1, h: 18, physical: false });
     const placed = await app.waitFor(isPlace, { since });
     assert.equal(placed.args.pill, true);
-    // The pill mode of the rule: 4 px into the anchor's right end, its bottom 4 px into the anchor's top.
-    const want = { x: p.x + 1 - 4, y: p.y - 18 - placed.args.h + 4, w: placed.args.w, h: placed.args.h };
+    // The pill mode of the rule: 4 px into the anchor's right end, its bottom 4 px into the anchor's top,
+    // or (on the terminal's first row, with no room above) its top 4 px under the anchor's bottom.
+    const { w, h } = placed.args;
+    const above = p.y - 18 - h + 4;
+    const want = { x: p.x + 1 - 4, y: above >= 0 ? above : p.y - 2, w, h };
     await waitUntil(async () => {
       const [id] = await desk.visibleWindows('^Orlimo$');
       const g = id && (await geometry(desk, id));
@@ -81,6 +87,8 @@ describe('under sway', { skip }, () => {
     const copier = desk.spawnClient('wl-copy', ['--foreground', '--primary', '1730793601']);
     await waitUntil(async () => (await desk.run('wl-paste', ['--primary', '--no-newline'])).stdout === '1730793601', 5000, 'wl-copy to own the primary selection');
     await click(blank());
+    // What makes the fault: the compositor's window manager serves it to X as PRIMARY's owner.
+    assert.equal(await desk.readClipboard('primary'), '1730793601', 'the Wayland selection is X PRIMARY now');
     copier.kill();
     const xclip = await xclipPrimary(desk, '1730793602');
     await click(blank());
