@@ -124,14 +124,16 @@ describe('under sway', { skip }, () => {
     assert.equal(sel.payload.force, true);
     const placed = await app.waitFor(isPlace, { since });
     assert.equal(placed.args.pill, false);
-    // X does not know where the pointer is over a Wayland window: the card goes by its last place over an
-    // X window, on the screen.
-    const [id] = await desk.waitUntil(() => desk.visibleWindows('^Orlimo$').then((w) => (w.length ? w : null)));
-    const g = await desk.waitUntil(async () => {
-      const r = await geometry(desk, id);
-      return r.mapped ? r : null;
-    });
-    assert.ok(g.x >= 0 && g.y >= 0 && g.x + g.w <= 1280 && g.y + g.h <= 800, JSON.stringify(g));
+    // X does not know where the pointer is over a Wayland window; a layer-shell surface mapped for a
+    // moment learns it: the anchor is at the pointer in foot, and the card goes by the rule's card mode.
+    assert.deepEqual(sel.payload.anchor, { x, y: y - 18, w: 1, h: 18, physical: false });
+    const { w, h } = placed.args;
+    const want = { x: Math.min(Math.max(x - 14, 0), 1280 - w), y: Math.min(y + 2, 800 - h), w, h };
+    await waitUntil(async () => {
+      const [id] = await desk.visibleWindows('^Orlimo$');
+      const g = id && (await geometry(desk, id));
+      return g && g.mapped && g.x === want.x && g.y === want.y && g.w === want.w && g.h === want.h;
+    }, 5000, `the card at ${JSON.stringify(want)}`);
     await sway.screenshot('e2e/sway-show-card');
     assert.equal((await sway.focused())?.app_id, 'foot', 'foot keeps the keyboard');
   });
