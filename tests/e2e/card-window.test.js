@@ -62,7 +62,7 @@ test('override-redirect, placed by the rule; the keyboard only while the card as
   await desk.waitUntil(() => term.focused(), 5000, 'the terminal to have the keyboard after the card hid');
 });
 
-test('a selection made in the program's own window is not the watcher's', async () => {
+test('a selection made in a window of the program itself is not read by the watcher', async () => {
   const since = app.mark();
   // The card page selects its own text and so takes PRIMARY for the program's X connection.
   await desk.call('card', 'place_card', { w: 300, h: 100, anchor: { x: 100, y: 500, w: 1, h: 18 }, pill: false });

@@ -135,7 +135,7 @@ test('first run: the welcome page; a sample selected with the pointer shows the 
   assert.deepEqual(events.filter(isSelection).map((l) => l.payload.text.replace(/-\d+$/, '')), ['sentinel']);
 });
 
-test('text selected in the popup's converter field is the popup's own: no pill over the popup', async () => {
+test('text selected in the converter field of the popup belongs to the popup: no pill over it', async () => {
   const { app } = await launch({ settings: {} });
   const win = await openPopup(app, 'main');
   const field = `document.querySelector('.et-input input')`;

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { startDesktop, probe, commandLine } from './lib/desktop.js';
 import {
   CARD_SCENARIO, isSelection, isDismiss, cardEvents, select, click, xdo, settle, startOwner, watcherThreads,
-  watcherIdle, dragSelect,
+  watcherIdle, dragSelect, xclipPrimary,
 } from './lib/selection.js';
 
 let desk;
@@ -52,9 +52,9 @@ describe('selection', () => {
     await select(desk, 'typed with the keyboard');
     await xdo(desk, 'keydown', 'shift', 'keyup', 'shift');
     await click(desk, 310, 300);
-    const xclip = await desk.run('xclip', ['-selection', 'primary', '-i'], { input: 'put there by xclip' });
-    assert.equal(xclip.code, 0, xclip.stderr);
+    const xclip = await xclipPrimary(desk, 'put there by xclip');
     await click(desk, 300, 300);
+    xclip.kill();
     // A press, then a change, and a release of buttons 2 and 3 before that of button 1: read once, at it.
     await xdo(desk, 'mousemove', 330, 300, 'mousedown', 1);
     await select(desk, 'buttons');

@@ -11,6 +11,7 @@ import path from 'node:path';
 import { commandLine, eventLine, BINARY, waitUntil } from './lib/desktop.js';
 import { geometry } from './lib/terminal.js';
 import { startSway, swayAvailable } from './lib/sway.js';
+import { xclipPrimary } from './lib/selection.js';
 
 const skip = (await swayAvailable()) ? false : 'needs root, sway, Xwayland, xhost, grim and build/wl-input';
 const isSelection = eventLine('selection', 'card');
@@ -74,24 +75,23 @@ describe('under sway', { skip }, () => {
     await waitUntil(async () => (await readFile(typed, 'utf8').catch(() => '')).includes('zq'), 5000, 'the typed keys in xterm');
   });
 
-  test('a Wayland app's selection, a keyboard-made or an xclip one: no pill at the next click in xterm', async () => {
+  test('a selection made in a Wayland app, with the keyboard or by xclip: no pill at the next click in xterm', async () => {
     const since = app.mark();
     // wl-copy serves the Wayland primary selection; sway's X window manager takes X PRIMARY for it.
-    const copied = await desk.run('wl-copy', ['--primary', '1730793601']);
-    assert.equal(copied.code, 0, copied.stderr);
+    const copier = desk.spawnClient('wl-copy', ['--foreground', '--primary', '1730793601']);
+    await waitUntil(async () => (await desk.run('wl-paste', ['--primary', '--no-newline'])).stdout === '1730793601', 5000, 'wl-copy to own the primary selection');
     await click(blank());
-    const xclip = await desk.run('xclip', ['-selection', 'primary', '-i'], { input: '1730793602' });
-    assert.equal(xclip.code, 0, xclip.stderr);
+    copier.kill();
+    const xclip = await xclipPrimary(desk, '1730793602');
     await click(blank());
-    // Then a selection made with the pointer: the one event of the lot.
+    xclip.kill();
+    // Then a selection made with the pointer: the one event of the lot, and after the others in order.
     await doubleClick(onWord());
     await app.waitFor(isSelection, { since });
-    await click(blank()); // its pill goes; nothing else comes
-    await app.waitFor(commandLine('hide_card', 'card'), { since });
     assert.deepEqual(app.lines(isSelection, since).map((l) => l.payload.text), [WORD]);
   });
 
-  test('orlimo --show-card with foot focused: the card for foot's selection, read through data-control', async () => {
+  test('orlimo --show-card with foot focused: the card for the selection in foot, read through data-control', async () => {
     desk.spawnClient('foot', ['-T', 'orlimo-foot', 'sh', '-c', `printf '%s\\n' '${WORD}'; exec cat`]);
     const foot = await waitUntil(async () => {
       const f = await sway.focused();

@@ -71,14 +71,12 @@ function row(label, explanation, control) {
 }
 
 // "On this desktop": what the running session lets Orlimo do, in the native side's words, and the command
-// to bind where the shortcut cannot reach every app. None when the native side cannot say.
+// to bind where the shortcut cannot reach every app. None when the native side cannot say. Asked once:
+// the session does not change under a running popup.
+let desktopReport = null;
 async function desktopSection() {
-  let report;
-  try {
-    report = await invoke('desktop_report', {});
-  } catch {
-    return '';
-  }
+  desktopReport ??= invoke('desktop_report', {}).catch(() => null);
+  const report = await desktopReport;
   if (!report || !Array.isArray(report.rows)) return '';
   const rows = report.rows.map((r) => `<div class="et-set-row"><div class="et-set-label">${esc(r.label)}<small>${esc(r.value)}</small></div></div>`);
   if (report.bindCommand) {

@@ -42,6 +42,17 @@ export async function select(desk, text) {
   await waitUntil(async () => (await desk.readClipboard('primary')) === text, 5000, 'xsel to own PRIMARY');
 }
 
+/**
+ * Puts text on PRIMARY the way a script does, with xclip (in the foreground, so the harness owns the
+ * process), and resolves once xclip owns it.
+ */
+export async function xclipPrimary(desk, text) {
+  const c = desk.spawnClient('xclip', ['-quiet', '-selection', 'primary', '-i'], { stdio: ['pipe', 'ignore', 'ignore'] });
+  c.stdin.end(text);
+  await waitUntil(async () => (await desk.readClipboard('primary')) === text, 5000, 'xclip to own PRIMARY');
+  return c;
+}
+
 /** Leaves PRIMARY without an owner. */
 export async function clearPrimary(desk) {
   await desk.run('xsel', ['-p', '-c'], { env: { HOME: tmpdir() } });
