@@ -52,10 +52,10 @@ enum class OwnerVerdict {
 // and keeps the pill within about a third of a second of foot's release.
 inline constexpr std::uint32_t kWaylandSettleMs = 350;
 
-/// Whether the selection the compositor holds now was made in an X application, judged by the X client
-/// owning PRIMARY under XWayland: one that is neither the compositor's window manager (which owns it on
-/// behalf of Wayland applications) nor no one. Such a selection is the X watcher's, which has its release
-/// and its pointer; this program's own windows count as X applications too.
+/// Whether PRIMARY's new owner under XWayland, `x_owner`, is an X application taking it: neither the
+/// compositor's window manager (which takes it on behalf of Wayland applications) nor no one. This
+/// program's own windows count as X applications. The compositor then copies that selection into the
+/// Wayland one, where the X watcher, which has its release and its pointer, has already shown it.
 bool made_in_x_app(std::uint32_t x_owner, const ForeignOwners& foreign);
 
 /// Whether `a` and `b` are windows of one X client (neither 0).

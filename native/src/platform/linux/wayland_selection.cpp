@@ -192,7 +192,7 @@ std::optional<DataControlConnection> DataControlConnection::open() {
   return DataControlConnection(std::move(s));
 }
 
-bool DataControlConnection::dispatch(std::chrono::milliseconds timeout) {
+bool DataControlConnection::dispatch(std::chrono::milliseconds timeout, int also) {
   wl_display* d = state_->display;
   while (wl_display_prepare_read(d) != 0) {
     if (wl_display_dispatch_pending(d) < 0) return false;
@@ -201,9 +201,9 @@ bool DataControlConnection::dispatch(std::chrono::milliseconds timeout) {
     wl_display_cancel_read(d);
     return false;
   }
-  pollfd p{wl_display_get_fd(d), POLLIN, 0};
+  std::array<pollfd, 2> p{{{wl_display_get_fd(d), POLLIN, 0}, {also, POLLIN, 0}}};
   const int wait_ms = timeout.count() < 0 ? -1 : static_cast<int>(timeout.count());
-  if (::poll(&p, 1, wait_ms) > 0) {
+  if (::poll(p.data(), also >= 0 ? 2 : 1, wait_ms) > 0 && p[0].revents) {
     if (wl_display_read_events(d) < 0) return false;
   } else {
     wl_display_cancel_read(d);

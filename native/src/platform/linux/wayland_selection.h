@@ -28,8 +28,9 @@ class DataControlConnection {
   ~DataControlConnection();
 
   /// Waits at most `timeout` (a negative one: with no end) for the compositor's events and handles them;
-  /// false when the connection is gone.
-  bool dispatch(std::chrono::milliseconds timeout);
+  /// false when the connection is gone. Also returns when the descriptor `also` (when not -1) has
+  /// something to read, leaving that to the caller.
+  bool dispatch(std::chrono::milliseconds timeout, int also = -1);
 
   /// How many times the compositor has named a new primary selection (or none) since the connection
   /// opened, not counting the one it named at once.

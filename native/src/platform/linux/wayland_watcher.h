@@ -14,8 +14,10 @@ inline constexpr const char* kWaylandWatcherThreadName = "orlimo-wl-watch";
 /// at once when there is no Wayland display or it offers no data-control. Blocks in the wait for the
 /// compositor's events while idle: no timer runs unless a selection has just changed. A selection counts
 /// once it has stayed the same for the settle time (each change restarts it); it is sent as `selection`
-/// with the pointer found through the layer shell (X's last known pointer where that fails), unless an X
-/// application made it (the X watcher shows those) or it holds no text of 1 to 300 characters.
+/// with the pointer found through the layer shell (X's last known pointer where that fails), unless it is
+/// the copy of a selection an X application has just made (the X watcher shows those: PRIMARY's owner
+/// changes under XWayland are watched on an X connection of the thread's own) or it holds no text of 1 to
+/// 300 characters.
 void run_wayland_watcher(const SelectionSink& sink);
 
 /// Whether the watcher is running (connected and watching).
