@@ -55,14 +55,15 @@ describe('Wayland apps under sway', { skip }, () => {
       return f?.name === name && f.rect?.width > 0 ? f : null;
     }, 20000, `${name} to open with the focus`);
 
-  // The pill's window at the placement rule's pill position for a selection ending at (x, y).
+  // The pill's window by a selection ending at (x, y): at the placement rule's pill position across, and
+  // within its own height of the pointer up or down (on the top row the rule keeps it on the screen).
   async function pillBy({ x, y }, placed) {
-    const want = { x: x + 1 - 4, y: y - 18 - placed.args.h + 4 };
+    const wantX = x + 1 - 4;
     return waitUntil(async () => {
       const [id] = await desk.visibleWindows('^Orlimo$');
       const g = id && (await geometry(desk, id));
-      return g && g.x === want.x && g.y === want.y ? g : null;
-    }, 5000, `the pill at ${JSON.stringify(want)}`);
+      return g && g.mapped !== false && g.x === wantX && g.y >= 0 && Math.abs(g.y - y) <= 18 + placed.args.h ? g : null;
+    }, 5000, `the pill at x ${wantX}, by y ${y}`);
   }
 
   // A drag over foot's first row up to `end`, the button still down. The pointer comes from elsewhere, and
