@@ -78,3 +78,16 @@ test('a selection made in a window of the program itself is not read by the watc
   const events = await settle(desk, app, since);
   assert.deepEqual(events.filter(isSelection).map((l) => l.payload.text.replace(/-\d+$/, '')), ['sentinel']);
 });
+
+test('what works on this desktop: on X11 everything, with the X grab', async () => {
+  const r = await desk.call('card', 'desktop_report', {});
+  assert.ok(r.ok, r.error);
+  assert.deepEqual(r.value, {
+    rows: [
+      { label: 'Session', value: 'X11' },
+      { label: 'Pop-up when you select', value: 'Yes, in every app.' },
+      { label: 'Shortcut', value: 'Alt+Shift+E, in every app.' },
+    ],
+    bindCommand: '',
+  });
+});

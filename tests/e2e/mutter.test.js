@@ -41,6 +41,16 @@ describe('under mutter', { skip }, () => {
     await desk.call('card', 'hide_card', {});
   });
 
+  test('what works on this desktop: X11 apps pop up; for Wayland apps, the command to bind', async () => {
+    const r = await desk.call('card', 'desktop_report', {});
+    assert.ok(r.ok, r.error);
+    assert.equal(r.value.rows.find((row) => row.label === 'Session').value, 'Wayland');
+    assert.equal(r.value.rows.find((row) => row.label === 'Pop-up when you select').value, 'Yes, in X11 apps.');
+    // mutter offers no data-control: the shortcut shows only what it shares with X.
+    assert.match(r.value.rows.find((row) => row.label === 'In Wayland apps').value, /shares with X11 apps/);
+    assert.equal(r.value.bindCommand, 'orlimo --show-card');
+  });
+
   test('a selection made by a Wayland client does not pop up at the next click', async (t) => {
     const since = app.mark();
     const copier = desk.spawnClient('wl-copy', ['--foreground', '--primary', '1730793601']);

@@ -50,8 +50,11 @@ describe('under sway', { skip }, () => {
   const onWord = () => ({ x: term.g.x + 30, y: term.g.y + 11 });
   const blank = () => ({ x: term.g.x + 300, y: term.g.y + 200 });
   // The pointer is moved twice on its way into an X window: Xwayland learns of the first move as an enter.
-  const doubleClick = ({ x, y }) => sway.input('move', x - 1, y, 'move', x, y, 'sleep', 50, 'down', 'up', 'sleep', 80, 'down', 'up');
-  const click = ({ x, y }) => sway.input('move', x - 1, y, 'move', x, y, 'sleep', 50, 'down', 'up');
+  // Each gesture waits out xterm's multi-click time first (a person's pacing): a click soon after the last
+  // one would join it into a double or triple click.
+  const doubleClick = ({ x, y }) =>
+    sway.input('sleep', 300, 'move', x - 1, y, 'move', x, y, 'sleep', 50, 'down', 'up', 'sleep', 80, 'down', 'up');
+  const click = ({ x, y }) => sway.input('sleep', 300, 'move', x - 1, y, 'move', x, y, 'sleep', 50, 'down', 'up');
 
   test('a selection in xterm: the pill by the pointer as the rule places it, and xterm keeps the keyboard', async () => {
     const since = app.mark();
@@ -62,8 +65,11 @@ describe('under sway', { skip }, () => {
     assert.deepEqual(sel.payload.anchor, { x: p.x, y: p.y - 18, w: 1, h: 18, physical: false });
     const placed = await app.waitFor(isPlace, { since });
     assert.equal(placed.args.pill, true);
-    // The pill mode of the rule: 4 px into the anchor's right end, its bottom 4 px into the anchor's top.
-    const want = { x: p.x + 1 - 4, y: p.y - 18 - placed.args.h + 4, w: placed.args.w, h: placed.args.h };
+    // The pill mode of the rule: 4 px into the anchor's right end, its bottom 4 px into the anchor's top,
+    // or (on the terminal's first row, with no room above) its top 4 px under the anchor's bottom.
+    const { w, h } = placed.args;
+    const above = p.y - 18 - h + 4;
+    const want = { x: p.x + 1 - 4, y: above >= 0 ? above : p.y - 2, w, h };
     await waitUntil(async () => {
       const [id] = await desk.visibleWindows('^Orlimo$');
       const g = id && (await geometry(desk, id));
@@ -82,6 +88,8 @@ describe('under sway', { skip }, () => {
     const copier = desk.spawnClient('wl-copy', ['--foreground', '--primary', '1730793601']);
     await app.waitFor((l) => isSelection(l) && l.payload.text === '1730793601', { since });
     await click(blank());
+    // What makes the fault: the compositor's window manager serves it to X as PRIMARY's owner.
+    assert.equal(await desk.readClipboard('primary'), '1730793601', 'the Wayland selection is X PRIMARY now');
     copier.kill();
     const xclip = await xclipPrimary(desk, '1730793602');
     await click(blank());
@@ -117,14 +125,16 @@ describe('under sway', { skip }, () => {
     assert.equal(sel.payload.text, WORD);
     const placed = await app.waitFor((l) => isPlace(l) && !l.args.pill, { since });
     assert.equal(placed.args.pill, false);
-    // X does not know where the pointer is over a Wayland window: the card goes by its last place over an
-    // X window, on the screen.
-    const [id] = await desk.waitUntil(() => desk.visibleWindows('^Orlimo$').then((w) => (w.length ? w : null)));
-    const g = await desk.waitUntil(async () => {
-      const r = await geometry(desk, id);
-      return r.mapped ? r : null;
-    });
-    assert.ok(g.x >= 0 && g.y >= 0 && g.x + g.w <= 1280 && g.y + g.h <= 800, JSON.stringify(g));
+    // X does not know where the pointer is over a Wayland window; a layer-shell surface mapped for a
+    // moment learns it: the anchor is at the pointer in foot, and the card goes by the rule's card mode.
+    assert.deepEqual(sel.payload.anchor, { x, y: y - 18, w: 1, h: 18, physical: false });
+    const { w, h } = placed.args;
+    const want = { x: Math.min(Math.max(x - 14, 0), 1280 - w), y: Math.min(y + 2, 800 - h), w, h };
+    await waitUntil(async () => {
+      const [id] = await desk.visibleWindows('^Orlimo$');
+      const g = id && (await geometry(desk, id));
+      return g && g.mapped && g.x === want.x && g.y === want.y && g.w === want.w && g.h === want.h;
+    }, 5000, `the card at ${JSON.stringify(want)}`);
     await sway.screenshot('e2e/sway-show-card');
     assert.equal((await sway.focused())?.app_id, 'foot', 'foot keeps the keyboard');
   });

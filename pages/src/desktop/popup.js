@@ -16,6 +16,7 @@ const SIGNED_OUT = Object.freeze({ signedIn: false });
 const PAGE_CSS = `html,body{margin:0;background:transparent;overflow:hidden}
 #app .et-pop{border-radius:12px;border:1px solid var(--fw-separator);overflow:hidden;height:100vh;max-height:none;min-height:0}
 .et-extra{margin-top:18px}
+.et-extra .et-desktop{margin-top:18px}
 .et-extra .et-btn{height:30px;font-size:12.5px}
 .et-pop-main::-webkit-scrollbar{width:6px}
 .et-pop-main::-webkit-scrollbar-thumb{background:var(--fw-fill-strong);border-radius:3px}`;

@@ -26,15 +26,22 @@ export async function startMutter({ size = '1280x800' } = {}) {
   { detached: true, stdio: ['ignore', 'pipe', 'pipe'], env: { PATH: process.env.PATH, HOME: dir, XDG_RUNTIME_DIR: dir, LANG: 'C.UTF-8' } });
   for (const s of [child.stdout, child.stderr]) s.on('data', (d) => log.push(String(d)));
   const exited = once(child, 'exit');
+  // The whole group, Xwayland included, before the folder it writes into is removed.
   const stopMutter = async () => {
-    if (child.exitCode === null && child.signalCode === null) {
-      try {
-        process.kill(-child.pid, 'SIGKILL');
-      } catch {
-        // already gone
-      }
-      await exited.catch(() => {});
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {
+      // already gone
     }
+    await exited.catch(() => {});
+    await waitUntil(() => {
+      try {
+        process.kill(-child.pid, 0);
+        return false;
+      } catch {
+        return true;
+      }
+    }, 5000, 'mutter and Xwayland to end').catch(() => {});
   };
   let desk;
   try {

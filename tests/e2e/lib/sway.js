@@ -89,15 +89,24 @@ export async function startSway({ size = '1280x800' } = {}) {
   );
   for (const s of [child.stdout, child.stderr]) s.on('data', (d) => log.push(String(d)));
   const exited = once(child, 'exit');
-  const stopSway = async () => {
-    if (child.exitCode === null && child.signalCode === null) {
-      try {
-        process.kill(-child.pid, 'SIGKILL');
-      } catch {
-        // already gone
-      }
-      await exited.catch(() => {});
+  // The whole group: runuser, the session bus, sway and Xwayland (which outlives sway for a moment and
+  // would otherwise keep writing into the folder being removed).
+  const groupAlive = () => {
+    try {
+      process.kill(-child.pid, 0);
+      return true;
+    } catch {
+      return false;
     }
+  };
+  const stopSway = async () => {
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+    await exited.catch(() => {});
+    await waitUntil(() => !groupAlive(), 5000, 'sway and Xwayland to end').catch(() => {});
   };
 
   let desk;

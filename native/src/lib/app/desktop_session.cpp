@@ -77,9 +77,12 @@ void on_bound(guint32 code, GVariant*) {
 
 void on_session(guint32 code, GVariant* results) {
   if (code != 0) return;
-  const gchar* handle = nullptr;
-  if (!g_variant_lookup(results, "session_handle", "&s", &handle) || !handle) return;
-  binding->session = handle;
+  // A string in the portal's documentation, an object path in some backends' answers: either will do.
+  const GVariantPtr handle(adopt, g_variant_lookup_value(results, "session_handle", nullptr));
+  if (!handle || !(g_variant_is_of_type(handle.get(), G_VARIANT_TYPE_STRING) ||
+                   g_variant_is_of_type(handle.get(), G_VARIANT_TYPE_OBJECT_PATH)))
+    return;
+  binding->session = g_variant_get_string(handle.get(), nullptr);
   GDBusConnection* bus = binding->bus.get();
   binding->activated_sub = g_dbus_connection_signal_subscribe(
       bus, kPortalName, kShortcutsIface, "Activated", kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,

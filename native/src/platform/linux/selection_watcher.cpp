@@ -17,6 +17,7 @@
 #include "lib/rules/selection_gesture.h"
 #include "lib/rules/selection_text.h"
 #include "platform/linux/selection_connection.h"
+#include "platform/linux/wayland_pointer.h"
 #include "platform/linux/wayland_selection.h"
 
 namespace orlimo {
@@ -301,7 +302,10 @@ void forced_selection(const SelectionSink& sink) {
   auto text = read_wayland_primary();
   if (!text) text = read_primary(*c);
   if (!text) return;
-  const PointerPos p = query_pointer(*c);
+  PointerPos p = query_pointer(*c);
+  // X knows the pointer only while it is over an X window; a compositor with layer-shell says where it is
+  // over a Wayland window too.
+  if (const auto w = wayland_pointer_position()) p = {w->x, w->y};
   sink.send_selection(payload_for(std::move(*text), p, sink.card_state().scale, true));
 }
 

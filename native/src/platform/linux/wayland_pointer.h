@@ -1,24 +1,20 @@
-// Where the pointer is on a Wayland desktop. A Wayland compositor tells a client where the pointer is only
-// over the client's own surfaces, and X learns of it only over X windows; so a transparent surface of the
-// compositor's layer shell is laid over the whole output for a moment, and the position the compositor
-// gives as the pointer enters it is the answer.
+// Where the pointer is on a Wayland desktop, which X cannot tell while the pointer is over a Wayland
+// window. A compositor with layer-shell (sway, KWin) tells a surface where the pointer is when the
+// surface maps under it: a transparent surface over the whole output, mapped for a moment, learns it.
 #pragma once
 
 #include <chrono>
 #include <optional>
 
-#include "platform/linux/selection_connection.h"
-
 namespace orlimo {
 
-/// The pointer in the output's logical pixels, learned through a layer-shell surface on a connection of
-/// its own; none when there is no Wayland display, the compositor has no layer shell, or the pointer does
-/// not enter the surface within `timeout` (a button held in another window keeps it there). The surface
-/// takes no keyboard and lives only until the answer. The one output is taken to start at the desktop's
-/// origin: the protocol does not say where an output lies.
-std::optional<PointerPos> probe_wayland_pointer(std::chrono::milliseconds timeout);
+struct LayoutPoint {
+  double x;
+  double y;
+};
 
-/// Whether the compositor named by WAYLAND_DISPLAY offers the layer shell.
-bool wayland_layer_shell_offered();
+/// The pointer in the compositor's layout (the coordinates Xwayland's root window uses at scale 1); none
+/// when there is no Wayland display, no layer-shell, or the compositor says nothing within `timeout`.
+std::optional<LayoutPoint> wayland_pointer_position(std::chrono::milliseconds timeout = std::chrono::milliseconds(150));
 
 }  // namespace orlimo

@@ -1,11 +1,13 @@
 #include "platform/linux/wayland_watcher.h"
 
 #include <pthread.h>
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -118,6 +120,24 @@ struct Watch {
   }
 };
 
+// Whether the compositor offers the layer shell that finds the pointer (asked once, at the start).
+bool layer_shell_offered() {
+  wl_display* d = wl_display_connect(nullptr);
+  if (!d) return false;
+  bool found = false;
+  wl_registry* registry = wl_display_get_registry(d);
+  const wl_registry_listener listener{
+      [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+        if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0) *static_cast<bool*>(data) = true;
+      },
+      [](void*, wl_registry*, std::uint32_t) {}};
+  wl_registry_add_listener(registry, &listener, &found);
+  wl_display_roundtrip(d);
+  wl_registry_destroy(registry);
+  wl_display_disconnect(d);
+  return found;
+}
+
 enum class Quiet { settled, changed, lost };
 
 // Waits for the settle time to pass with no new primary selection.
@@ -135,9 +155,11 @@ void show(Watch& w, const SelectionSink& sink) {
   if (w.from_x) return;
   auto text = w.dc.read_primary(kReadTimeout);
   if (!text) return;
-  std::optional<PointerPos> p = probe_wayland_pointer(kProbeTimeout);
-  if (p) pointer_known = true;
-  if (!p) {
+  std::optional<PointerPos> p;
+  if (auto at = wayland_pointer_position(kProbeTimeout)) {
+    p = PointerPos{at->x, at->y};
+    pointer_known = true;
+  } else {
     auto x = open_selection_connection();
     p = x ? query_pointer(*x) : PointerPos{100, 100};
   }
@@ -151,7 +173,7 @@ void run_wayland_watcher(const SelectionSink& sink) {
   pthread_setname_np(pthread_self(), kWaylandWatcherThreadName);
   auto dc = DataControlConnection::open();
   if (!dc) return;
-  pointer_known = wayland_layer_shell_offered();
+  pointer_known = layer_shell_offered();
   Watch w{std::move(*dc), XSide::open()};
   w.seen = w.dc.primary_changes();
   running = true;
