@@ -96,7 +96,7 @@ describe('under sway', { skip }, () => {
     xclip.kill();
     // Then a selection made with the pointer: the one event of the lot, and after the others in order.
     await doubleClick(onWord());
-    await app.waitFor(isSelection, { since });
+    await app.waitFor((l) => isSelection(l) && l.payload.text === WORD, { since });
     assert.deepEqual(app.lines(isSelection, since).map((l) => l.payload.text), ['1730793601', WORD]);
   });
 
