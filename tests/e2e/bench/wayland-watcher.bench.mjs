@@ -1,8 +1,10 @@
 // The Wayland selection watcher under a headless sway (prints figures, asserts nothing): from a Wayland
-// app's primary selection (set by wl-copy, which has set it when it returns) to the pill placed and
+// app's primary selection (set by wl-copy, which has set it when its first process exits) to the pill placed and
 // shown (`place_card` for the card window, its trace line read here), median of 20 selections. The
 // watcher's settle time is part of the whole; the figure after it is what the program adds once the
 // selection has settled: the read, the X owner check, the pointer probe, the page and the placement.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { commandLine } from '../lib/desktop.js';
@@ -36,9 +38,11 @@ if (!(await swayAvailable())) {
       const text = String(1730793600 + i);
       const since = app.mark();
       const placed = app.waitFor(isPlace, { since, timeout: 10000 }).then(() => performance.now());
-      const copied = await desk.run('wl-copy', ['--primary', text]);
+      // wl-copy returns once it has set the selection, leaving a child behind to serve it.
+      const copier = spawn('wl-copy', ['--primary', text], { env: desk.env, stdio: 'ignore' });
+      const [code] = await once(copier, 'exit');
       const set = performance.now();
-      if (copied.code !== 0) throw new Error(`wl-copy: ${copied.stderr}`);
+      if (code !== 0) throw new Error(`wl-copy exited with ${code}`);
       whole.push((await placed) - set);
       // Apart from the next one by more than the settle time.
       await new Promise((resolve) => setTimeout(resolve, SETTLE_MS + 200));
