@@ -60,6 +60,18 @@ test('override-redirect, placed by the rule; the keyboard only while the card as
   await desk.waitUntil(async () => !(await term.focused()), 5000, 'the card to take the keyboard again');
   await desk.call('card', 'hide_card', {});
   await desk.waitUntil(() => term.focused(), 5000, 'the terminal to have the keyboard after the card hid');
+
+  // The user clicks another window while the card has the keyboard: hiding the card leaves it there.
+  await desk.call('card', 'place_card', { w: 400, h: 300, anchor, pill: false });
+  await desk.waitUntil(async () => (await geometry(desk, id)).mapped, 5000, 'the card shown again');
+  await desk.call('card', 'card_keyboard', {});
+  await desk.waitUntil(async () => !(await term.focused()), 5000, 'the card to take the keyboard');
+  desk.spawnClient('xterm', ['-geometry', '30x4+900+600', '-T', 'orlimo-elsewhere']);
+  const [other] = await desk.waitUntil(() => desk.visibleWindows('^orlimo-elsewhere$').then((w) => (w.length ? w : null)), 10000, 'the other window');
+  await xdo(desk, 'windowactivate', '--sync', other);
+  await desk.call('card', 'hide_card', {});
+  await desk.waitUntil(async () => !(await geometry(desk, id)).mapped, 5000, 'the card hidden');
+  assert.equal(await xdo(desk, 'getwindowfocus'), other, 'the window the user chose keeps the keyboard');
 });
 
 test('a selection made in a window of the program itself is not read by the watcher', async () => {

@@ -120,6 +120,18 @@ void place(GtkWindow* window, double cw, double ch, const Anchor& anchor, bool p
   });
 }
 
+// Whether `w` is `top` or one of its children (GDK may hand the focus to a child of its toplevel).
+bool within(Display* x, Window w, Window top) {
+  if (w == top) return true;
+  if (w == None || w == PointerRoot) return false;
+  Window root = None, parent = None;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, w, &root, &parent, &children, &count)) return false;
+  if (children) XFree(children);
+  return parent == top;
+}
+
 // The window that had the keyboard before the card took it (None: the card does not have it).
 Window keyboard_returns_to = None;
 
@@ -144,15 +156,22 @@ void take_keyboard(GtkWindow* window) {
     gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 
-// The window it came from may be gone: the server then refuses and the focus reverts on its own.
+// Only while the card still has it: a click in another window has already moved the keyboard where the
+// user wants it. The window it came from may be gone: the server then refuses and the focus reverts on
+// its own.
 void give_keyboard_back(GtkWindow* window) {
   if (keyboard_returns_to == None) return;
   const Window to = std::exchange(keyboard_returns_to, None);
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-  if (!GDK_IS_X11_DISPLAY(display)) return;
+  if (!gdk || !GDK_IS_X11_DISPLAY(display)) return;
+  Display* x = gdk_x11_display_get_xdisplay(display);
   gdk_x11_display_error_trap_push(display);
-  XSetInputFocus(gdk_x11_display_get_xdisplay(display), to <= PointerRoot ? PointerRoot : to, RevertToPointerRoot,
-                 CurrentTime);
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(x, &focus, &revert);
+  if (within(x, focus, gdk_x11_window_get_xid(gdk)))
+    XSetInputFocus(x, to <= PointerRoot ? PointerRoot : to, RevertToPointerRoot, CurrentTime);
   gdk_x11_display_error_trap_pop_ignored(display);
 }
 
