@@ -83,9 +83,10 @@ describe('under sway', { skip }, () => {
 
   test('a selection made in a Wayland app, with the keyboard or by xclip: no pill at the next click in xterm', async () => {
     const since = app.mark();
-    // wl-copy serves the Wayland primary selection; sway's X window manager takes X PRIMARY for it.
+    // wl-copy serves the Wayland primary selection; sway's X window manager takes X PRIMARY for it. The
+    // Wayland watcher shows it once it has settled, as it shows every Wayland app's selection.
     const copier = desk.spawnClient('wl-copy', ['--foreground', '--primary', '1730793601']);
-    await waitUntil(async () => (await desk.run('wl-paste', ['--primary', '--no-newline'])).stdout === '1730793601', 5000, 'wl-copy to own the primary selection');
+    await app.waitFor((l) => isSelection(l) && l.payload.text === '1730793601', { since });
     await click(blank());
     // What makes the fault: the compositor's window manager serves it to X as PRIMARY's owner.
     assert.equal(await desk.readClipboard('primary'), '1730793601', 'the Wayland selection is X PRIMARY now');
@@ -95,8 +96,8 @@ describe('under sway', { skip }, () => {
     xclip.kill();
     // Then a selection made with the pointer: the one event of the lot, and after the others in order.
     await doubleClick(onWord());
-    await app.waitFor(isSelection, { since });
-    assert.deepEqual(app.lines(isSelection, since).map((l) => l.payload.text), [WORD]);
+    await app.waitFor((l) => isSelection(l) && l.payload.text === WORD, { since });
+    assert.deepEqual(app.lines(isSelection, since).map((l) => l.payload.text), ['1730793601', WORD]);
   });
 
   test('orlimo --show-card with foot focused: the card for the selection in foot, read through data-control', async () => {
@@ -119,10 +120,10 @@ describe('under sway', { skip }, () => {
     const ms = Number(process.hrtime.bigint() - started) / 1e6;
     assert.equal(asked.code, 0, asked.stderr);
     console.log(`orlimo --show-card answered in ${ms.toFixed(1)} ms`);
-    const sel = await app.waitFor(isSelection, { since });
+    // The Wayland watcher's pill for the same selection may come first.
+    const sel = await app.waitFor((l) => isSelection(l) && l.payload.force, { since });
     assert.equal(sel.payload.text, WORD);
-    assert.equal(sel.payload.force, true);
-    const placed = await app.waitFor(isPlace, { since });
+    const placed = await app.waitFor((l) => isPlace(l) && !l.args.pill, { since });
     assert.equal(placed.args.pill, false);
     // X does not know where the pointer is over a Wayland window; a layer-shell surface mapped for a
     // moment learns it: the anchor is at the pointer in foot, and the card goes by the rule's card mode.

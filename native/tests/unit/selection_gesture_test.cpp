@@ -54,5 +54,22 @@ TEST(SelectionGesture, UnknownForeignOwnersMatchNothing) {
   EXPECT_FALSE(same_client(0x00400001, 0x00600001, kMask));
 }
 
+TEST(SelectionGesture, TellsXSelectionsFromWaylandOnes) {
+  struct Case {
+    const char* name;
+    std::uint32_t x_owner;
+    ForeignOwners foreign;
+    bool want;
+  } const cases[] = {
+      {"an X terminal owns PRIMARY", kTerminal, kForeign, true},
+      {"this program's own window", kOwn, kForeign, true},
+      {"the window manager, for a Wayland app", kWm, kForeign, false},
+      {"another window of the window manager", kWm + 9, kForeign, false},
+      {"no X owner", 0, kForeign, false},
+      {"no window manager known", kTerminal, {kMask, 0, 0}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(made_in_x_app(c.x_owner, c.foreign), c.want) << c.name;
+}
+
 }  // namespace
 }  // namespace orlimo

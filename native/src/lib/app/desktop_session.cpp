@@ -10,6 +10,7 @@
 #include "lib/app/selection_wiring.h"
 #include "lib/handles/glib.h"
 #include "platform/linux/wayland_selection.h"
+#include "platform/linux/wayland_watcher.h"
 
 namespace orlimo {
 
@@ -137,6 +138,8 @@ DesktopFacts desktop_facts() {
   f.portal_shortcut = portal_bound;
   if (f.session == SessionKind::wayland && !data_control) data_control = wayland_data_control_offered();
   f.wayland_read = data_control.value_or(false);
+  f.wayland_watcher = wayland_watcher_running();
+  f.wayland_pointer = wayland_pointer_known();
   return f;
 }
 

@@ -14,6 +14,7 @@
 #include "lib/windows/card_window.h"
 #include "lib/windows/windows.h"
 #include "platform/linux/selection_watcher.h"
+#include "platform/linux/wayland_watcher.h"
 
 namespace orlimo {
 
@@ -68,6 +69,8 @@ void install_show_card_action(GtkApplication* app) {
 
 void watch_selection() {
   run_on_main(track_card_scale);
+  // Selections in Wayland applications, where the compositor shows them; it ends at once where it does not.
+  std::thread([] { run_wayland_watcher(program_sink()); }).detach();
   run_selection_watcher(program_sink());
 }
 

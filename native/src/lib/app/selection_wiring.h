@@ -15,7 +15,8 @@ void show_card_now();
 /// Adds the show-card action to the application, so the bus can ask for it (main thread).
 void install_show_card_action(GtkApplication* app);
 
-/// The selection watcher thread's body: runs the X11 watcher for the life of the process.
+/// The selection watcher thread's body: runs the X11 watcher for the life of the process, and starts the
+/// Wayland one on a thread of its own.
 void watch_selection();
 
 }  // namespace orlimo

@@ -23,8 +23,10 @@ DesktopReport desktop_report(const DesktopFacts& f) {
   r.rows.push_back({"Pop-up when you select", f.x_watcher ? "Yes, in " + x_apps + "." : "No: no X server to watch."});
   if (wayland) {
     std::string value;
-    if (f.wayland_watcher)
+    if (f.wayland_watcher && f.wayland_pointer)
       value = "Yes.";
+    else if (f.wayland_watcher)
+      value = "Yes, but where the pointer last was over an X11 app: your desktop does not say where it is now.";
     else if (f.wayland_read)
       value = "No pop-up: select, then press the shortcut.";
     else

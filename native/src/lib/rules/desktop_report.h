@@ -22,8 +22,9 @@ struct DesktopFacts {
   bool x_watcher = false;        // the X selection watcher runs
   bool x_grab = false;           // Alt+Shift+E is grabbed on the X server
   bool portal_shortcut = false;  // the desktop's GlobalShortcuts portal binds it for every app
-  bool wayland_watcher = false;  // something watches Wayland apps' selections (none yet)
+  bool wayland_watcher = false;  // the Wayland watcher runs: selections in Wayland apps pop up
   bool wayland_read = false;     // the compositor lets the program read a Wayland app's selection
+  bool wayland_pointer = false;  // the compositor lets the program learn where the pointer is
 };
 
 struct ReportRow {

@@ -13,6 +13,10 @@ bool same_client(std::uint32_t a, std::uint32_t b, std::uint32_t resource_mask) 
   return a != 0 && b != 0 && (a & ~resource_mask) == (b & ~resource_mask);
 }
 
+bool made_in_x_app(std::uint32_t x_owner, const ForeignOwners& foreign) {
+  return x_owner != 0 && !same_client(x_owner, foreign.window_manager, foreign.resource_mask);
+}
+
 OwnerVerdict judge_owner_change(const OwnerChange& change, const Gesture& gesture, const ForeignOwners& foreign) {
   if (change.owner == 0 || same_client(change.owner, foreign.window_manager, foreign.resource_mask) ||
       same_client(change.owner, foreign.own, foreign.resource_mask))

@@ -43,6 +43,21 @@ enum class OwnerVerdict {
   read_now  // made by the release that has just been seen: read now
 };
 
+// How long a Wayland application's primary selection must stay unchanged before it counts as made, in
+// milliseconds. Wayland tells other clients nothing of the button: foot names its selection once, at the
+// release, while GTK 3 names a new one (often after an empty one) at every character a drag crosses, so
+// the last change of a drag is known only by the quiet after it. The gaps follow the drag's speed: about
+// 170 ms apart in a 1.2 s drag over ten digits, up to 320 ms in a 2.3 s one (sway, two loaded cores).
+// 350 ms lets a drag cross a character every third of a second without a pill for part of the text,
+// and keeps the pill within about a third of a second of foot's release.
+inline constexpr std::uint32_t kWaylandSettleMs = 350;
+
+/// Whether PRIMARY's new owner under XWayland, `x_owner`, is an X application taking it: neither the
+/// compositor's window manager (which takes it on behalf of Wayland applications) nor no one. This
+/// program's own windows count as X applications. The compositor then copies that selection into the
+/// Wayland one, where the X watcher, which has its release and its pointer, has already shown it.
+bool made_in_x_app(std::uint32_t x_owner, const ForeignOwners& foreign);
+
 /// Whether `a` and `b` are windows of one X client (neither 0).
 bool same_client(std::uint32_t a, std::uint32_t b, std::uint32_t resource_mask);
 

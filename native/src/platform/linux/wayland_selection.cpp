@@ -52,6 +52,10 @@ struct DataControlConnection::State {
   zwlr_data_control_offer_v1* primary = nullptr;
   std::vector<std::string> primary_types;
   bool primary_known = false;  // the compositor has said what the primary selection is (maybe nothing)
+  std::uint64_t primary_changes = 0;
+  // The registry names of the two managers; the standard one is bound when both are there.
+  std::uint32_t ext_name = 0;
+  std::uint32_t wlr_name = 0;
   bool finished = false;
 
   ~State() {
@@ -69,15 +73,36 @@ namespace {
 
 using State = DataControlConnection::State;
 
+// ext_data_control_v1 is wlroots' protocol (version 2) made standard under new names: the same requests
+// and events in the same order with the same arguments, the primary selection from its first version. On
+// the wire only the name given at binding differs, so the manager is bound under the standard name and
+// everything after it speaks through the wlroots protocol's code.
+const wl_interface ext_manager_interface{"ext_data_control_manager_v1",
+                                         1,
+                                         zwlr_data_control_manager_v1_interface.method_count,
+                                         zwlr_data_control_manager_v1_interface.methods,
+                                         0,
+                                         nullptr};
+
 void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
   auto* s = static_cast<State*>(data);
   if (std::strcmp(interface, wl_seat_interface.name) == 0 && !s->seat) {
     s->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-  } else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0 && version >= 2 && !s->manager) {
+  } else if (std::strcmp(interface, ext_manager_interface.name) == 0 && !s->ext_name) {
+    s->ext_name = name;
+  } else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0 && version >= 2) {
     // Version 2 is the first with the primary selection.
-    s->manager = static_cast<zwlr_data_control_manager_v1*>(
-        wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 2));
+    s->wlr_name = name;
   }
+}
+
+void bind_manager(State& s) {
+  if (s.ext_name)
+    s.manager =
+        static_cast<zwlr_data_control_manager_v1*>(wl_registry_bind(s.registry, s.ext_name, &ext_manager_interface, 1));
+  else if (s.wlr_name)
+    s.manager = static_cast<zwlr_data_control_manager_v1*>(
+        wl_registry_bind(s.registry, s.wlr_name, &zwlr_data_control_manager_v1_interface, 2));
 }
 
 void on_global_remove(void*, wl_registry*, std::uint32_t) {}
@@ -119,6 +144,7 @@ void on_primary_selection(void* data, zwlr_data_control_device_v1*, zwlr_data_co
   if (offer == s->introduced) s->introduced = nullptr;
   s->introduced_types.clear();
   s->primary_known = true;
+  ++s->primary_changes;
 }
 
 const zwlr_data_control_device_v1_listener device_listener{on_data_offer, on_selection, on_finished,
@@ -155,15 +181,18 @@ std::optional<DataControlConnection> DataControlConnection::open() {
   if (!s->display) return std::nullopt;
   s->registry = wl_display_get_registry(s->display);
   wl_registry_add_listener(s->registry, &registry_listener, s.get());
-  if (wl_display_roundtrip(s->display) < 0 || !s->seat || !s->manager) return std::nullopt;
+  if (wl_display_roundtrip(s->display) < 0) return std::nullopt;
+  bind_manager(*s);
+  if (!s->seat || !s->manager) return std::nullopt;
   s->device = zwlr_data_control_manager_v1_get_data_device(s->manager, s->seat);
   zwlr_data_control_device_v1_add_listener(s->device, &device_listener, s.get());
   // The compositor announces the current selections as soon as the device exists.
   if (wl_display_roundtrip(s->display) < 0) return std::nullopt;
+  s->primary_changes = 0;
   return DataControlConnection(std::move(s));
 }
 
-bool DataControlConnection::dispatch(std::chrono::milliseconds timeout) {
+bool DataControlConnection::dispatch(std::chrono::milliseconds timeout, int also) {
   wl_display* d = state_->display;
   while (wl_display_prepare_read(d) != 0) {
     if (wl_display_dispatch_pending(d) < 0) return false;
@@ -172,14 +201,17 @@ bool DataControlConnection::dispatch(std::chrono::milliseconds timeout) {
     wl_display_cancel_read(d);
     return false;
   }
-  pollfd p{wl_display_get_fd(d), POLLIN, 0};
-  if (::poll(&p, 1, static_cast<int>(timeout.count())) > 0) {
+  std::array<pollfd, 2> p{{{wl_display_get_fd(d), POLLIN, 0}, {also, POLLIN, 0}}};
+  const int wait_ms = timeout.count() < 0 ? -1 : static_cast<int>(timeout.count());
+  if (::poll(p.data(), also >= 0 ? 2 : 1, wait_ms) > 0 && p[0].revents) {
     if (wl_display_read_events(d) < 0) return false;
   } else {
     wl_display_cancel_read(d);
   }
   return wl_display_dispatch_pending(d) >= 0 && !state_->finished;
 }
+
+std::uint64_t DataControlConnection::primary_changes() const { return state_->primary_changes; }
 
 std::optional<std::string> DataControlConnection::read_primary(std::chrono::milliseconds timeout) {
   State& s = *state_;

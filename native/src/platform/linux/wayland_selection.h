@@ -1,5 +1,6 @@
 // The Wayland primary selection, read through the compositor's data-control protocol
-// (zwlr_data_control_manager_v1 version 2, which wlroots compositors such as sway offer). Under such a
+// (ext_data_control_v1 where offered, else zwlr_data_control_manager_v1 version 2, which wlroots
+// compositors such as sway offer). Under such a
 // compositor an X client may not read PRIMARY while a Wayland window has the focus, and the selection a
 // Wayland application made reaches X only through the compositor; this reads it at the source.
 //
@@ -9,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,9 +27,14 @@ class DataControlConnection {
   DataControlConnection& operator=(DataControlConnection&&) noexcept;
   ~DataControlConnection();
 
-  /// Waits at most `timeout` for the compositor's events and handles them; false when the connection is
-  /// gone.
-  bool dispatch(std::chrono::milliseconds timeout);
+  /// Waits at most `timeout` (a negative one: with no end) for the compositor's events and handles them;
+  /// false when the connection is gone. Also returns when the descriptor `also` (when not -1) has
+  /// something to read, leaving that to the caller.
+  bool dispatch(std::chrono::milliseconds timeout, int also = -1);
+
+  /// How many times the compositor has named a new primary selection (or none) since the connection
+  /// opened, not counting the one it named at once.
+  std::uint64_t primary_changes() const;
 
   /// The text of the current primary selection, trimmed, with 1 to 300 characters; none when nothing is
   /// selected, the owner offers no text, or it does not answer within `timeout`.

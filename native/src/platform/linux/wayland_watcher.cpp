@@ -1,0 +1,195 @@
+#include "platform/linux/wayland_watcher.h"
+
+#include <pthread.h>
+#include <wayland-client.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "lib/handles/xcb.h"
+
+#include "lib/rules/selection_gesture.h"
+#include "platform/linux/selection_connection.h"
+#include "platform/linux/wayland_pointer.h"
+#include "platform/linux/wayland_selection.h"
+
+namespace orlimo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kSettle = std::chrono::milliseconds(kWaylandSettleMs);
+constexpr auto kReadTimeout = std::chrono::milliseconds(300);
+// The probe's surface maps within a frame or two; a button still held in another window keeps the
+// pointer from entering it at all, and then X's last known pointer has to do.
+constexpr auto kProbeTimeout = std::chrono::milliseconds(150);
+constexpr auto kForever = std::chrono::milliseconds(-1);
+
+std::atomic<bool> running{false};
+std::atomic<bool> pointer_known{false};
+
+// PRIMARY's owner under XWayland. The compositor copies an X application's selection into the Wayland
+// one just after the X application takes PRIMARY, so a Wayland change that follows such an owner change
+// is the X watcher's to show (it has the release and the pointer). The owner alone would not do: the
+// compositor's window manager takes PRIMARY for a Wayland application only once the focus enters an X
+// window, so an X application may still own it long after a Wayland one has selected.
+class XSide {
+ public:
+  static std::optional<XSide> open() {
+    auto c = open_selection_connection();
+    if (!c) return std::nullopt;
+    xcb_connection_t* conn = c->connection.get();
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn, &xcb_xfixes_id);
+    if (!ext || !ext->present) return std::nullopt;
+    XcbPtr<xcb_xfixes_query_version_reply_t> version{
+        xcb_xfixes_query_version_reply(conn, xcb_xfixes_query_version(conn, 5, 0), nullptr)};
+    if (!version) return std::nullopt;
+    xcb_xfixes_select_selection_input(conn, c->window, XCB_ATOM_PRIMARY,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    xcb_flush(conn);
+    return XSide(std::move(*c), ext->first_event);
+  }
+
+  int fd() const { return xcb_get_file_descriptor(c_.connection.get()); }
+  bool alive() const { return !xcb_connection_has_error(c_.connection.get()); }
+
+  // Handles the owner changes that have come.
+  void drain() {
+    xcb_connection_t* conn = c_.connection.get();
+    while (XcbPtr<xcb_generic_event_t> ev{xcb_poll_for_event(conn)}) {
+      if ((ev->response_type & 0x7F) != first_event_ + XCB_XFIXES_SELECTION_NOTIFY) continue;
+      const auto* sn = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(ev.get());
+      const bool set = sn->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
+      ForeignOwners foreign;
+      foreign.resource_mask = xcb_get_setup(conn)->resource_id_mask;
+      foreign.window_manager = set ? selection_owner(c_.wm_s0_atom) : 0;
+      x_took_it_ = set && made_in_x_app(sn->owner, foreign);
+    }
+  }
+
+  // Whether an X application took PRIMARY since the last Wayland change; asked once per Wayland change.
+  bool take_x_origin() { return std::exchange(x_took_it_, false); }
+
+ private:
+  XSide(SelectionConnection c, std::uint8_t first_event) : c_(std::move(c)), first_event_(first_event) {}
+
+  std::uint32_t selection_owner(xcb_atom_t selection) {
+    xcb_connection_t* conn = c_.connection.get();
+    XcbPtr<xcb_get_selection_owner_reply_t> r{
+        xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, selection), nullptr)};
+    return r ? r->owner : 0;
+  }
+
+  SelectionConnection c_;
+  std::uint8_t first_event_ = 0;
+  bool x_took_it_ = false;
+};
+
+// The Wayland selection and where it came from, as the events have told so far.
+struct Watch {
+  DataControlConnection dc;
+  std::optional<XSide> x;
+  std::uint64_t seen = 0;
+  bool from_x = false;
+
+  // Waits for events (at most `timeout`, or with no end); false when the compositor connection failed.
+  bool wait(std::chrono::milliseconds timeout) {
+    if (!dc.dispatch(timeout, x ? x->fd() : -1)) return false;
+    if (x) {
+      x->drain();
+      // A lost X server leaves the Wayland side running; every selection is then a Wayland one.
+      if (!x->alive()) x.reset();
+    }
+    return true;
+  }
+
+  // Whether a new selection came since the last call.
+  bool changed() {
+    if (dc.primary_changes() == seen) return false;
+    seen = dc.primary_changes();
+    from_x = x && x->take_x_origin();
+    return true;
+  }
+};
+
+// Whether the compositor offers the layer shell that finds the pointer (asked once, at the start).
+bool layer_shell_offered() {
+  wl_display* d = wl_display_connect(nullptr);
+  if (!d) return false;
+  bool found = false;
+  wl_registry* registry = wl_display_get_registry(d);
+  const wl_registry_listener listener{
+      [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+        if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0) *static_cast<bool*>(data) = true;
+      },
+      [](void*, wl_registry*, std::uint32_t) {}};
+  wl_registry_add_listener(registry, &listener, &found);
+  wl_display_roundtrip(d);
+  wl_registry_destroy(registry);
+  wl_display_disconnect(d);
+  return found;
+}
+
+enum class Quiet { settled, changed, lost };
+
+// Waits for the settle time to pass with no new primary selection.
+Quiet wait_quiet(Watch& w) {
+  const auto deadline = Clock::now() + kSettle;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return Quiet::settled;
+    if (!w.wait(left)) return Quiet::lost;
+    if (w.changed()) return Quiet::changed;
+  }
+}
+
+void show(Watch& w, const SelectionSink& sink) {
+  if (w.from_x) return;
+  auto text = w.dc.read_primary(kReadTimeout);
+  if (!text) return;
+  std::optional<PointerPos> p;
+  if (auto at = wayland_pointer_position(kProbeTimeout)) {
+    p = PointerPos{at->x, at->y};
+    pointer_known = true;
+  } else {
+    auto x = open_selection_connection();
+    p = x ? query_pointer(*x) : PointerPos{100, 100};
+  }
+  const CardState card = sink.card_state();
+  sink.send_selection(SelectionPayload{std::move(*text), selection_anchor(p->x, p->y, card.scale), false, false, {}});
+}
+
+}  // namespace
+
+void run_wayland_watcher(const SelectionSink& sink) {
+  pthread_setname_np(pthread_self(), kWaylandWatcherThreadName);
+  auto dc = DataControlConnection::open();
+  if (!dc) return;
+  pointer_known = layer_shell_offered();
+  Watch w{std::move(*dc), XSide::open()};
+  w.seen = w.dc.primary_changes();
+  running = true;
+  for (;;) {
+    if (!w.wait(kForever)) break;
+    if (!w.changed()) continue;
+    Quiet q = Quiet::changed;
+    while (q == Quiet::changed) q = wait_quiet(w);
+    if (q == Quiet::lost) break;
+    show(w, sink);
+  }
+  running = false;
+}
+
+bool wayland_watcher_running() { return running; }
+
+bool wayland_pointer_known() { return pointer_known; }
+
+}  // namespace orlimo
