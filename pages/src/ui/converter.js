@@ -92,13 +92,13 @@ export function mountConverter(container, opts) {
     if (st.signedIn) {
       return `<div class="et-account"><div class="who">${avatar(st.name)}<div><b>${esc(st.name)}</b>` +
         `<span>${esc(st.email)}</span></div></div>` +
-        '<p>These settings sync through your Fenwyck account to every browser you sign in on. ' +
+        '<p>These settings sync through your Fenwyck account to every computer where you sign in to Orlimo. ' +
         `Manage them any time on ${esc(MAKER_DOMAIN)}.</p><div class="et-row-btns">` +
         `<button type="button" class="et-btn et-btn-ghost" data-act="manage">Manage on ${esc(MAKER_DOMAIN)}</button>` +
         '<button type="button" class="et-btn et-btn-ghost" data-act="signout">Sign out</button></div></div>';
     }
     return '<div class="et-account"><h3>Use the same settings everywhere</h3>' +
-      '<p>Sign in with your Fenwyck account and your default time zone follows you to every browser you use. ' +
+      '<p>Sign in with your Fenwyck account and your settings follow you to every computer where you use Orlimo. ' +
       'Optional — Orlimo works fully without it.</p>' +
       '<button type="button" class="et-btn et-btn-ink" data-act="signin">Continue with Google</button></div>';
   }
