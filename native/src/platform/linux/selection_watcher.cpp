@@ -15,6 +15,7 @@
 
 #include "lib/rules/selection_text.h"
 #include "platform/linux/selection_connection.h"
+#include "platform/linux/selection_source.h"
 
 namespace orlimo {
 
@@ -104,8 +105,10 @@ std::pair<XEventKind, std::uint32_t> classify(const xcb_generic_event_t* ev, con
   return {XEventKind::other, 0};
 }
 
-SelectionPayload payload_for(std::string text, PointerPos p, double scale, bool force) {
-  return SelectionPayload{std::move(text), selection_anchor(p.x, p.y, scale), force, false, {}};
+// Alt counts as held when it was down at the release that made the selection; a forced read needs none.
+SelectionPayload payload_for(SelectionConnection& c, std::string text, PointerPos p, double scale, bool force) {
+  return SelectionPayload{std::move(text), selection_anchor(p.x, p.y, scale), force, !force && alt_held(p.modifiers),
+                          selection_app(c)};
 }
 
 class Watcher {
@@ -186,7 +189,7 @@ class Watcher {
     if (pointer_in_card(card, p.x, p.y)) return;
     // The pause counts from the release, also when the owner change came after it.
     std::this_thread::sleep_until(*released_at_ + kReadDelay);
-    if (auto text = read_primary(c_)) sink_.send_selection(payload_for(std::move(*text), p, card.scale, false));
+    if (auto text = read_primary(c_)) sink_.send_selection(payload_for(c_, std::move(*text), p, card.scale, false));
   }
 
   SelectionConnection c_;
@@ -226,7 +229,7 @@ void forced_selection(const SelectionSink& sink) {
   auto text = read_primary(*c);
   if (!text) return;
   const PointerPos p = query_pointer(*c);
-  sink.send_selection(payload_for(std::move(*text), p, sink.card_state().scale, true));
+  sink.send_selection(payload_for(*c, std::move(*text), p, sink.card_state().scale, true));
 }
 
 }  // namespace orlimo
