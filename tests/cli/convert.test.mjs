@@ -118,6 +118,16 @@ describe('orlimo convert TEXT', () => {
     );
   });
 
+  test('in the zone UTC the copy rows hold "ISO 8601 UTC" once; the JSON keeps every row by id', () => {
+    const r = run(['convert', '--zone', 'UTC', '1730793600']);
+    assert.equal(r.status, 0, r.stderr);
+    const rows = r.stdout.split('\n\n').at(-1).trimEnd().split('\n');
+    assert.deepEqual(rows.map((line) => line.split(/\s{2,}/)[0]),
+      ['Unix seconds', 'Milliseconds', 'Microseconds', 'Nanoseconds', 'ISO 8601 UTC', 'RFC 2822', 'SQL datetime']);
+    const answer = JSON.parse(run(['convert', '--zone', 'UTC', '--json', '1730793600']).stdout);
+    assert.equal(answer.rows.iso, answer.rows['iso-utc']);
+  });
+
   test('each kind of text gives the card its own lines and notes, and the options lay over the settings', () => {
     // [arguments after "convert", lines the output must hold]
     const CASES = [

@@ -180,7 +180,8 @@ describe('on a desktop with a compositing manager', () => {
       anchor: { x: release.x, y: release.y - 18, w: 1, h: 18, physical: false },
       force: false,
       alt: false,
-      app: { name: '', id: '' },
+      // The terminal's WM_CLASS, and the desktop entry Debian ships for it.
+      app: { name: 'XTerm', id: 'debian-xterm' },
     });
     const pill = await app.waitFor(isPlace, { since });
     assert.deepEqual(pill.args, { w: 40, h: 40, anchor: sel.payload.anchor, pill: true });

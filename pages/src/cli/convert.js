@@ -6,7 +6,7 @@ import { parse } from '../engine/parse.js';
 import { canonicalZone, cityName, localZone } from '../engine/zones.js';
 import { copyRows, inZone, isoIn, relative } from '../engine/format.js';
 import { cleanSettings, parseOptions, resolveZone } from '../ui/settings-model.js';
-import { cardNotes, furtherZones, kindLine, monthDay, zoneShort } from '../ui/card-model.js';
+import { cardNotes, furtherZones, kindLine, listedRows, monthDay, zoneShort } from '../ui/card-model.js';
 
 const UNITS = { s: 's', ms: 'ms', us: 'us', ns: 'ns', auto: 'auto' };
 const DATE_ORDERS = { DMY: 'DMY', MDY: 'MDY' };
@@ -74,7 +74,7 @@ function orlimoConvert(requestText) {
     });
     if (zones.length) out.push('', ...table(zones));
 
-    out.push('', ...table(copyRows(c.ns, d).map((row) => [row.label, row.value])));
+    out.push('', ...table(listedRows(copyRows(c.ns, d)).map((row) => [row.label, row.value])));
 
     const notes = cardNotes(r, c);
     if (notes.length) out.push('', ...notes.map((n) => `! ${n}`));

@@ -12,8 +12,9 @@ export const platform = (() => {
   return 'linux';
 })();
 
-// Browsers for which the same maker ships an extension: when one of them owns the selection, the
-// extension usually answers it, so the card stays quiet unless the user asked for both.
+// Chromium-family browsers, by the identities an application record may carry: application ids, program
+// names, and on Linux the WM_CLASS instance or class and the desktop file id. Selections made in them
+// pop up only when the user asked for it (the maker's browser extension answers them elsewhere).
 export const BROWSERS = [
   /^com\.google\.Chrome/i,
   /^com\.microsoft\.edgemac/i,
@@ -25,6 +26,11 @@ export const BROWSERS = [
   // A bare program name must match whole: "chrome-remote" is not a browser.
   /^(chrome|msedge|brave|vivaldi|opera|chromium|arc)(\.exe)?$/i,
   /^(google-chrome|chromium-browser|microsoft-edge|brave-browser)/i,
+  // Linux: WM_CLASS spellings ("Chromium", "Google-chrome", "Brave-browser", "Microsoft-edge-beta",
+  // "Vivaldi-stable", "Opera") and desktop file ids; the name must end there or go on after - . or a blank.
+  /^(chromium|google-chrome|brave-browser|microsoft-edge|vivaldi|opera)([-. ]|$)/i,
+  // Flatpak ids not named above.
+  /^(com\.microsoft\.Edge|com\.opera\.Opera)/i,
 ];
 
 /** True when the application record of a selection names one of `BROWSERS` by its id or its name. */

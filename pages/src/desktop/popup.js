@@ -97,7 +97,7 @@ async function drawExtra(el) {
     autostart = null;
   }
   const rows = [
-    row('Pop up in Chrome, Edge, Brave, Arc', "Off when you use the Orlimo extension there, so you don't get two cards.",
+    row('Pop up in browsers', 'Chromium, Chrome, Edge, Brave, Vivaldi and Opera. Alt+Shift+E works there either way.',
       seg2('inBrowsers', settings.inBrowsers === true)),
   ];
   if (autostart !== null) rows.push(row('Open at login', '', seg2('autostart', autostart === true)));

@@ -1,7 +1,7 @@
 // The welcome window's page: what Orlimo does and where it lives, and three sample lines to try the gesture
 // on at once. Its own in-page floater shows the pill and the card right here; the card's settings changes
 // are saved, while changes made in other windows do not reach this page.
-import { invoke, copyHook, platform } from './bridge.js';
+import { invoke, listen, copyHook, platform } from './bridge.js';
 import { Floater } from '../ui/float.js';
 import { cleanSettings } from '../ui/settings-model.js';
 import { tokensCss, UI_CSS, icon } from '../ui/ui-css.js';
@@ -31,6 +31,13 @@ ol{margin:6px 0 14px;padding-left:20px;font-size:14px;line-height:1.8;color:var(
 
 let settings;
 
+// The theme setting holds for this page as for the popup; "auto" leaves it to the desktop's colour scheme.
+function applyTheme(s) {
+  const root = document.documentElement;
+  if (s.theme === 'auto') root.removeAttribute('data-theme');
+  else root.setAttribute('data-theme', s.theme);
+}
+
 function render() {
   document.getElementById('app').innerHTML =
     `<main class="w"><div class="hero">${icon(48, 'dw')}<h1>Orlimo is ready.</h1></div>` +
@@ -51,6 +58,8 @@ async function start() {
   render();
 
   settings = cleanSettings(await invoke('get_settings', {}));
+  applyTheme(settings);
+  listen('settings', (e) => applyTheme(cleanSettings(e.payload)));
   const floater = new Floater({
     getSettings: () => settings,
     onSettingsChange(patch) {

@@ -45,6 +45,14 @@ export function mainRowIds(c) {
   return FINE.includes(c.id) || FINE.includes(c.precision) ? [...MAIN_ROWS, ...FINE] : MAIN_ROWS;
 }
 
+/**
+ * The copy rows to list: a row with the label and value of an earlier one is left out. In the zone UTC
+ * the display zone's ISO row is the UTC one again, and two equal rows read as a fault.
+ */
+export function listedRows(rows) {
+  return rows.filter((row, i) => !rows.slice(0, i).some((r) => r.label === row.label && r.value === row.value));
+}
+
 /** The reading's notes, then the count of further timestamps found beside it. */
 export function cardNotes(result, c) {
   const notes = [...(c.notes || [])];

@@ -5,7 +5,7 @@ import { parse } from '../engine/parse.js';
 import { cityName, localZone } from '../engine/zones.js';
 import { copyRows, inZone, relative } from '../engine/format.js';
 import { parseOptions, resolveZone } from './settings-model.js';
-import { cardNotes, furtherZones, kindLine, mainRowIds, monthDay, zoneShort } from './card-model.js';
+import { cardNotes, furtherZones, kindLine, listedRows, mainRowIds, monthDay, zoneShort } from './card-model.js';
 import { copyText, esc } from './dom.js';
 import { ICONS, icon, tokensCss } from './ui-css.js';
 import { CARD_CSS } from './card-css.js';
@@ -257,7 +257,7 @@ export class Card {
   }
 
   rowsSection(c, d) {
-    const all = copyRows(c.ns, d);
+    const all = listedRows(copyRows(c.ns, d));
     const main = mainRowIds(c);
     const expanded = this.settings.moreFormats;
     this.rowValues = Object.fromEntries(all.map((row) => [row.id, row.value]));

@@ -50,7 +50,7 @@ export function mountConverter(container, opts) {
   let text = '';
   let form = null;
   let busy = false; // a sign-in or sign-out under way
-  const snapshot = nowNs();
+  let pressing = false; // a pointer button held down in the view
   const iconId = `etpop${randomId()}`;
   const card = new Card({ settings: getSettings(), mode: 'bare', onSettingsChange: (patch) => changeSettings(patch) });
   const copyTimers = new Map();
@@ -92,13 +92,13 @@ export function mountConverter(container, opts) {
     if (st.signedIn) {
       return `<div class="et-account"><div class="who">${avatar(st.name)}<div><b>${esc(st.name)}</b>` +
         `<span>${esc(st.email)}</span></div></div>` +
-        '<p>These settings sync through your Fenwyck account to every browser you sign in on. ' +
+        '<p>These settings sync through your Fenwyck account to every computer where you sign in to Orlimo. ' +
         `Manage them any time on ${esc(MAKER_DOMAIN)}.</p><div class="et-row-btns">` +
         `<button type="button" class="et-btn et-btn-ghost" data-act="manage">Manage on ${esc(MAKER_DOMAIN)}</button>` +
         '<button type="button" class="et-btn et-btn-ghost" data-act="signout">Sign out</button></div></div>';
     }
     return '<div class="et-account"><h3>Use the same settings everywhere</h3>' +
-      '<p>Sign in with your Fenwyck account and your default time zone follows you to every browser you use. ' +
+      '<p>Sign in with your Fenwyck account and your settings follow you to every computer where you use Orlimo. ' +
       'Optional — Orlimo works fully without it.</p>' +
       '<button type="button" class="et-btn et-btn-ink" data-act="signin">Continue with Google</button></div>';
   }
@@ -110,9 +110,17 @@ export function mountConverter(container, opts) {
       `<footer class="et-pop-ft"><span>Orlimo ${esc(version)}</span><span class="sp"></span><span>by Fenwyck</span></footer>`;
   }
 
-  function showCard() {
-    if (text.trim()) card.show(text);
-    else card.show('now', { ns: snapshot });
+  function showCard(keep = false) {
+    if (text.trim()) card.show(text, { keep });
+    else card.show('now', { ns: nowNs(), keep });
+  }
+
+  // A card on the current moment (the blank input, or "now" typed) moves on with the "Now" box above it.
+  // Not while its zone picker is open, which a new drawing would close, nor while a button is held, whose
+  // click a new drawing would swallow.
+  function followNow() {
+    if (card.candidate?.id !== 'now' || card.picker || pressing) return;
+    showCard(true);
   }
 
   function renderMain() {
@@ -128,8 +136,8 @@ export function mountConverter(container, opts) {
       else if (!text && clear) clear.remove();
       showCard();
     });
-    tick();
     showCard();
+    tick();
     clearTimeout(focusTimer);
     focusTimer = setTimeout(() => input.focus(), 0);
   }
@@ -156,6 +164,7 @@ export function mountConverter(container, opts) {
     if (!big.hasAttribute('data-copied')) big.innerHTML = `${e.s}<span>seconds</span>`;
     const small = pop.querySelector('.et-now .small');
     if (small && !small.hasAttribute('data-copied')) small.innerHTML = `${e.ms}<span>ms</span>`;
+    followNow();
   }
 
   async function copyNow(button) {
@@ -194,6 +203,11 @@ export function mountConverter(container, opts) {
     signout: () => accountCall('signOut'),
     manage: () => account?.manage(),
   };
+
+  pop.addEventListener('pointerdown', () => { pressing = true; }, true);
+  const released = () => { pressing = false; };
+  doc.addEventListener('pointerup', released, true);
+  doc.addEventListener('pointercancel', released, true);
 
   pop.addEventListener('click', (e) => {
     const button = e.target instanceof Element ? e.target.closest('button') : null;
@@ -243,6 +257,8 @@ export function mountConverter(container, opts) {
     destroy() {
       stopTimer();
       doc.removeEventListener('visibilitychange', onVisibility);
+      doc.removeEventListener('pointerup', released, true);
+      doc.removeEventListener('pointercancel', released, true);
       clearTimeout(focusTimer);
       for (const id of copyTimers.values()) clearTimeout(id);
       copyTimers.clear();

@@ -131,8 +131,16 @@ export class Floater {
     this.card.host.style.cssText = HIDDEN;
     this.pill.style.cssText = HIDDEN;
     this.pending = null;
+    this.cardBox = null; // the selection box of the card on show, in document coordinates
     this.lastPoint = null;
     this.lastRoots = [];
+    // The card grows after it opened ("4 more formats", a zone picker): placed again from the same box,
+    // it stays inside the window instead of running past its bottom.
+    this.resizes = typeof ResizeObserver === 'function'
+      ? new ResizeObserver(() => {
+        if (this.cardBox && this.card.host.style.display !== 'none') this.place(this.card.host, this.shownBox(), false);
+      })
+      : null;
 
     this.onDown = (e) => {
       if (!this.ours(e)) this.hide();
@@ -163,6 +171,7 @@ export class Floater {
     document.addEventListener('mousedown', this.onDown, true);
     document.addEventListener('mouseup', this.onUp, true);
     document.addEventListener('keydown', this.onKey, true);
+    this.resizes?.observe(this.card.host);
     return this;
   }
 
@@ -170,6 +179,7 @@ export class Floater {
     document.removeEventListener('mousedown', this.onDown, true);
     document.removeEventListener('mouseup', this.onUp, true);
     document.removeEventListener('keydown', this.onKey, true);
+    this.resizes?.disconnect();
     this.card.host.remove();
     this.pill.remove();
   }
@@ -224,6 +234,13 @@ export class Floater {
     this.card.host.style.display = 'none';
     this.pill.style.display = 'none';
     this.pending = null;
+    this.cardBox = null;
+  }
+
+  // The box of the card on show, in viewport coordinates as they are now.
+  shownBox() {
+    const b = this.cardBox;
+    return { left: b.left - window.scrollX, right: b.right - window.scrollX, top: b.top - window.scrollY, bottom: b.bottom - window.scrollY };
   }
 
   pillClick() {
@@ -235,12 +252,14 @@ export class Floater {
   openCard(text, box) {
     this.pill.style.display = 'none';
     this.pending = null;
+    this.cardBox = { left: box.left + window.scrollX, right: box.right + window.scrollX, top: box.top + window.scrollY, bottom: box.bottom + window.scrollY };
     this.card.show(text);
     this.place(this.card.host, box, false);
   }
 
   // `exact` puts the element's corner on the box's corner (the pill); otherwise it goes below the box,
-  // or above it when it would reach past the bottom and fits there.
+  // or above it when it would reach past the bottom and fits there, or else as low as the window lets
+  // it (over the selection, which beats a card cut off at the window's bottom).
   place(el, box, exact) {
     el.style.visibility = 'hidden';
     el.style.display = 'block';
@@ -249,7 +268,7 @@ export class Floater {
     const vh = window.innerHeight;
     let left = box.left;
     let top = exact ? box.top : box.bottom + GAP;
-    if (!exact && top + h > vh - GAP && box.top - GAP - h > GAP) top = box.top - GAP - h;
+    if (!exact && top + h > vh - GAP) top = box.top - GAP - h > GAP ? box.top - GAP - h : vh - GAP - h;
     left = Math.max(GAP, Math.min(left, vw - w - GAP));
     top = Math.max(GAP, top);
     el.style.left = `${left + window.scrollX}px`;

@@ -87,14 +87,14 @@ export function mountSettings(container, opts) {
         row('Bare numbers', 'Auto goes by length: 10 digits = seconds, 13 = ms, 16 = µs, 19 = ns.',
           seg('numberUnit', s.numberUnit, NUMBER_UNITS)),
         row('04/05/2024 means',
-          `Only when both numbers could be the month. Auto follows your browser language (${example}).`,
+          `Only when both numbers could be the month. Auto follows your system language (${example}).`,
           seg('dateOrder', s.dateOrder, DATE_ORDERS)),
         row('Clock', '', seg('hour12', s.hour12, CLOCKS)),
       ]),
     ];
     if (trigger !== false) {
       const popRows = [row('When you select a time',
-        `Shortcut ${SHORTCUT} and the right-click menu always work, even for numbers we're unsure about.`,
+        `Shortcut ${SHORTCUT} always works, even for numbers we're unsure about.`,
         seg('trigger', s.trigger, TRIGGERS), ' et-set-col')];
       if (appearance !== false) popRows.push(row('Appearance', '', seg('theme', s.theme, THEMES)));
       groups.push(group('Pop-up', popRows));

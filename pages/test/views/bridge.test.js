@@ -39,6 +39,20 @@ test('isBrowser knows the browsers by id or name, and nothing else', async () =>
     [{ id: 'org.chromium.Chromium' }, true], // a missing name is empty text
     [{ name: 'google-chrome-stable' }, true],
     [{ id: '', name: 'chrome-remote' }, false], // a bare name must match whole
+    // Linux: WM_CLASS class as the name, the desktop file id or the WM_CLASS instance as the id.
+    [{ id: 'chromium', name: 'Chromium' }, true],
+    [{ id: 'chromium-browser', name: 'Chromium-browser' }, true],
+    [{ id: 'google-chrome', name: 'Google-chrome' }, true],
+    [{ id: 'google-chrome-beta', name: 'Google-chrome-beta' }, true],
+    [{ id: 'brave-browser', name: 'Brave-browser' }, true],
+    [{ id: 'microsoft-edge-dev', name: 'Microsoft-edge-dev' }, true],
+    [{ id: 'vivaldi-stable', name: 'Vivaldi-stable' }, true],
+    [{ id: 'opera', name: 'Opera' }, true],
+    [{ id: 'com.microsoft.Edge', name: 'Microsoft-edge' }, true],
+    [{ id: 'com.opera.Opera', name: 'Opera' }, true],
+    [{ id: 'operator', name: 'Operator' }, false],
+    [{ id: 'xterm', name: 'XTerm' }, false],
+    [{ id: 'firefox-esr', name: 'firefox-esr' }, false],
     [{ id: 'org.mozilla.firefox', name: 'Firefox' }, false],
     [{ id: '', name: '' }, false],
     [null, false],
@@ -46,7 +60,7 @@ test('isBrowser knows the browsers by id or name, and nothing else', async () =>
   ];
   const got = await page.evaluate((cases) => cases.map(([app]) => t.bridge.isBrowser(app)), CASES);
   assert.deepEqual(got, CASES.map(([, want]) => want));
-  assert.equal(await page.evaluate(() => t.bridge.BROWSERS.length), 9);
+  assert.equal(await page.evaluate(() => t.bridge.BROWSERS.length), 11);
 });
 
 test('platform is linux on a Linux navigator', async () => {

@@ -42,6 +42,20 @@ const zoneList = (page) => page.evaluate(() => [...card.root.querySelectorAll('.
   b.querySelector('.zr-city small')?.textContent ?? '',
 ]));
 
+// The zone of many servers and containers: its ISO row would be the UTC row a second time.
+test('in the zone UTC, "ISO 8601 UTC" is listed once, folded and expanded', async () => {
+  const page = await openCard({ zone: 'UTC' });
+  await show(page, '1730793600');
+  assert.deepEqual(await texts(page, '.row .r-k'), ['Unix seconds', 'Milliseconds', 'ISO 8601 UTC']);
+  assert.equal(await page.locator('.more').textContent(), '4 more formats');
+  await page.locator('.more').click();
+  assert.deepEqual(await texts(page, '.row .r-k'),
+    ['Unix seconds', 'Milliseconds', 'Microseconds', 'Nanoseconds', 'ISO 8601 UTC', 'RFC 2822', 'SQL datetime']);
+  // Shown in another zone, the card lists that zone's ISO row again.
+  await page.evaluate(() => { card.displayZone = 'Europe/London'; card.render(); });
+  assert.deepEqual((await texts(page, '.row .r-k')).slice(4, 6), ['ISO 8601 UTC', 'ISO 8601 +00:00']);
+});
+
 test('"1730793600": the unit switch, the kind line, four rows and "4 more formats"', async () => {
   const page = await openCard({ zone: 'Asia/Kolkata' });
   assert.equal(await show(page, '1730793600'), true);
@@ -79,7 +93,7 @@ test('without an owner for settings, "more formats" turns over in the card alone
   });
   assert.equal(await page.locator('.hd .ib').count(), 0); // no close or settings button without handlers
   await page.locator('.more').click();
-  assert.equal(await page.locator('.row').count(), 8);
+  assert.equal(await page.locator('.row').count(), 7); // all but the second ISO row of the zone UTC
 });
 
 test('microseconds make Microseconds and Nanoseconds main rows', async () => {
@@ -87,7 +101,7 @@ test('microseconds make Microseconds and Nanoseconds main rows', async () => {
   await show(page, '1730793600123456');
   assert.equal(await pressed(page), 'µs');
   assert.deepEqual(await texts(page, '.row .r-k'),
-    ['Unix seconds', 'Milliseconds', 'Microseconds', 'Nanoseconds', 'ISO 8601 UTC', 'ISO 8601 UTC']);
+    ['Unix seconds', 'Milliseconds', 'Microseconds', 'Nanoseconds', 'ISO 8601 UTC']);
   assert.equal(await page.locator('.more').textContent(), '2 more formats');
 });
 
@@ -178,7 +192,7 @@ test('an instant shown as "now" has no header', async () => {
   await page.evaluate(() => card.show('', { ns: 1730793600000000000n }));
   assert.equal(await page.locator('.hd').count(), 0);
   assert.equal(await page.locator('.h-time').textContent(), '08:00:00');
-  assert.equal(await page.locator('.row').count(), 4);
+  assert.equal(await page.locator('.row').count(), 3); // in the zone UTC, one ISO row
   // A change of zone redraws the same instant, not a parse of the empty text.
   await page.evaluate(() => card.setSettings(t.sm.cleanSettings({ zone: 'Asia/Tokyo' })));
   assert.equal(await page.locator('.h-time').textContent(), '17:00:00');

@@ -21,7 +21,7 @@ const handBack = (page, partial) => page.evaluate((p) => {
   conv.setSettings(window.settings);
 }, partial);
 
-test('"Now" advances every 250 ms while the card keeps the moment of mounting, without a header', async () => {
+test('"Now" advances every 250 ms, and the card on the current moment with it, without a header', async () => {
   const page = await openConverter(h, { settings: SHANGHAI, at: AT });
   assert.deepEqual(await nowBox(page), ['1730793600seconds', '1730793600000ms']);
   assert.equal(await page.locator('orlimo-card .hd').count(), 0);
@@ -30,11 +30,41 @@ test('"Now" advances every 250 ms while the card keeps the moment of mounting, w
 
   await page.clock.runFor(2250);
   assert.deepEqual(await nowBox(page), ['1730793602seconds', '1730793602250ms']);
-  assert.deepEqual(await cardText(page, '.h-time'), ['16:00:00']);
-  assert.equal(await page.locator('orlimo-card .row[data-id="ms"] .r-v').textContent(), '1730793600000');
+  assert.deepEqual(await cardText(page, '.h-time'), ['16:00:02.250']);
+  assert.equal(await page.locator('orlimo-card .row[data-id="ms"] .r-v').textContent(), '1730793602250');
   // The input takes the focus on the next turn.
   assert.ok(await page.evaluate(() => document.activeElement.matches('.et-input input')));
   assert.deepEqual(page.errors, []);
+});
+
+test('"now" typed follows the clock as the "Now" box does; an open zone picker or a held button holds it still', async () => {
+  const page = await openConverter(h, { settings: SHANGHAI, at: AT });
+  await page.locator('.et-input input').fill('now');
+  const seconds = () => page.locator('orlimo-card .row[data-id="s"] .r-v').textContent();
+  assert.equal(await seconds(), '1730793600');
+  await page.clock.runFor(3000);
+  assert.equal(await seconds(), '1730793603');
+  assert.deepEqual(await cardText(page, '.h-time'), ['16:00:03']);
+
+  // A zone chosen for display stays while the time moves on.
+  await page.locator('orlimo-card .zr[data-zone="UTC"]').click();
+  await page.clock.runFor(1000);
+  assert.deepEqual(await cardText(page, '.h-time'), ['08:00:04']);
+
+  await page.locator('orlimo-card .zchip').click();
+  await page.locator('orlimo-card input').fill('tok');
+  await page.clock.runFor(2000);
+  assert.equal(await page.locator('orlimo-card input').inputValue(), 'tok');
+  await page.keyboard.press('Escape');
+
+  const row = await page.locator('orlimo-card .row[data-id="s"]').boundingBox();
+  await page.mouse.move(row.x + 20, row.y + row.height / 2);
+  await page.mouse.down();
+  await page.clock.runFor(1000);
+  assert.equal(await seconds(), '1730793604');
+  await page.mouse.up();
+  await page.clock.runFor(250);
+  assert.equal(await seconds(), '1730793607');
 });
 
 test('a hint fills the input and converts; blanks keep the hints and "Now"; "Clear" empties', async () => {

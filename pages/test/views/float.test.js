@@ -145,7 +145,7 @@ test('a selection inside a shadow tree is measured through its composed range', 
   assert.equal(s.pill.top, w.y - 32);
 });
 
-test('the card opens above a selection near the bottom when it fits there, else below', async () => {
+test('the card opens above a selection near the bottom when it fits there, else as low as the window lets it', async () => {
   const page = await openFloater({ trigger: 'instant' });
   await dblclickEl(page, 'tsLow');
   const box = await page.evaluate(() => boxOf('tsLow'));
@@ -154,13 +154,31 @@ test('the card opens above a selection near the bottom when it fits there, else 
   assert.equal(s.card.top, box.top - 8 - s.card.height);
   assert.ok(s.card.top + s.card.height <= box.top);
 
-  // In a window too short for the card above the selection too, it stays below.
-  await page.setViewportSize({ width: 480, height: 260 });
-  await page.mouse.click(5, 5);
+  // Room neither below nor above the selection: the card ends 8 px above the window's bottom, over the
+  // selection, rather than running past the bottom; in a window shorter than the card, 8 px from the top.
+  for (const height of [Math.round(s.card.height) + 100, Math.round(s.card.height) - 60]) {
+    await page.setViewportSize({ width: 480, height });
+    await page.mouse.click(5, 5);
+    await dblclickEl(page, 'ts');
+    const b = await page.evaluate(() => boxOf('ts'));
+    const got = await state(page);
+    assert.ok(b.bottom + 8 + got.card.height > height && b.top - 8 - got.card.height < 8, `no room at ${height}`);
+    assert.equal(got.card.top, Math.max(8, height - 8 - got.card.height), `window ${height} px tall`);
+  }
+});
+
+test('a card that grows after it opened is placed again from its selection and stays in the window', async () => {
+  const page = await openFloater({ trigger: 'instant' });
   await dblclickEl(page, 'ts');
-  const b2 = await page.evaluate(() => boxOf('ts'));
-  const s2 = await state(page);
-  assert.equal(s2.card.top, b2.bottom + 8);
+  const before = await state(page);
+  const box = await page.evaluate(() => boxOf('ts'));
+  assert.equal(before.card.top, box.bottom + 8);
+  await page.locator('orlimo-card .more').click();
+  await page.waitForFunction(() => fl.card.host.getBoundingClientRect().bottom <= innerHeight - 8);
+  const after = await state(page);
+  assert.ok(after.card.height > before.card.height + 50, 'the rows were added');
+  assert.equal(after.card.top, VIEW.height - 8 - after.card.height);
+  assert.equal(after.card.left, before.card.left);
 });
 
 test('300 characters are read, 301 are not', async () => {

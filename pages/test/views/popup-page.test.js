@@ -111,7 +111,7 @@ test('"This computer": its rows, the login item row only when its state can be r
   assert.equal(await section.locator('h3').textContent(), 'This computer');
   const labels = await section.locator('.et-set-label').allTextContents();
   assert.deepEqual(labels, [
-    "Pop up in Chrome, Edge, Brave, ArcOff when you use the Orlimo extension there, so you don't get two cards.",
+    'Pop up in browsersChromium, Chrome, Edge, Brave, Vivaldi and Opera. Alt+Shift+E works there either way.',
     'Open at login',
     'Orlimo 0.1.2by Fenwyck · fenwyck.com',
   ]);
@@ -194,4 +194,19 @@ test('"On this desktop": the rows of the native report in plain words, and the c
   await page.waitForFunction(() => calls.some((c) => c.cmd === 'write_clipboard'));
   assert.deepEqual(await sent(page, 'write_clipboard'), [{ text: 'orlimo --show-card' }]);
   assert.equal((await sent(page, 'desktop_report')).length, 1, 'asked once, not at every drawing');
+});
+
+// The settings view as a Linux user reads it, signed out and signed in: no browser extension, no Arc, no
+// right-click menu and no browser sign-in, none of which this program has here.
+test('the settings texts name only what this program has on Linux', async () => {
+  for (const account of [{ signedIn: false }, { signedIn: true, name: 'Ada', email: 'a@b.c' }]) {
+    const page = await openPopup({ answers: { popup_view: 'settings', account_status: account } });
+    await page.locator('.et-extra [data-act="quit"]').waitFor();
+    const text = await page.locator('.et-pop-main').innerText();
+    for (const absent of [/extension/i, /\bArc\b/, /right-click/i, /browser/i]) {
+      const line = text.split('\n').find((l) => absent.test(l) && !/^Pop up in browsers$/.test(l));
+      assert.equal(line, undefined, `${account.signedIn ? 'signed in' : 'signed out'}: ${absent}`);
+    }
+    assert.match(text, /Shortcut Alt\+Shift\+E always works/);
+  }
 });

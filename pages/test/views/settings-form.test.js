@@ -53,7 +53,7 @@ test('the sections and rows, with the default zone and the date-order example in
     assert.deepEqual(await page.locator('.et-set-group h3').allTextContents(), ['Time zone', 'Reading', 'Pop-up']);
     assert.equal(await page.locator('[data-open="zone"]').textContent(), button);
     const explanation = await page.locator('.et-set-row', { hasText: '04/05/2024 means' }).locator('small').textContent();
-    assert.ok(explanation.endsWith(`Auto follows your browser language (${example}).`), `${locale}: ${explanation}`);
+    assert.ok(explanation.endsWith(`Auto follows your system language (${example}).`), `${locale}: ${explanation}`);
     await page.context().close();
   }
 });

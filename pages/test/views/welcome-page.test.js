@@ -1,7 +1,7 @@
 // The welcome page in a real browser, against a small stand-in for the shell's page API: its texts, the
 // samples tried with the in-page floater in the default zone, the card's settings saved, and a failing
 // start. The end-to-end suite selects a sample with the pointer in the real welcome window.
-/* global calls */
+/* global calls, listeners */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';
@@ -10,13 +10,14 @@ const { open, screenshot } = useHarness();
 
 const shell = (settings, fail = {}) => `<div id="app"></div><script>
 window.calls = [];
+window.listeners = {};
 window.__ORLIMO__ = {
   invoke(cmd, args) {
     calls.push({ cmd, args });
     if (${JSON.stringify(fail)}[cmd]) return Promise.reject(new Error(cmd + ' failed'));
     return Promise.resolve(cmd === 'get_settings' ? ${JSON.stringify(settings)} : null);
   },
-  listen() { throw new Error('the welcome page follows no event'); },
+  listen(event, fn) { (listeners[event] ||= []).push(fn); },
 };
 </script>`;
 
@@ -86,4 +87,40 @@ test('a failing get_settings leaves the texts without a floater and is reported'
   assert.equal(await page.locator('h1').textContent(), 'Orlimo is ready.');
   await sample(page, '1730793600').dblclick();
   assert.equal(await page.locator('orlimo-pill').count(), 0);
+});
+
+// The expanded card is taller than the room under the sample and above it: it is moved up to end inside
+// the window, where before it ran past the window's bottom with nothing to scroll to it.
+test('the card stays inside the window when its formats are expanded', async () => {
+  const page = await openWelcome({ trigger: 'instant', zone: 'Europe/Berlin' });
+  await sample(page, '1730793600').dblclick();
+  const card = page.locator('orlimo-card');
+  await card.locator('.more').click();
+  await page.waitForFunction(() => document.querySelector('orlimo-card').getBoundingClientRect().height > 450);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const box = await card.evaluate((el) => el.getBoundingClientRect().toJSON());
+  assert.ok(box.top >= 8 && box.bottom <= 700 - 8, `the card lies within the window: ${JSON.stringify(box)}`);
+  assert.equal(await card.locator('.row').count(), 8);
+  await screenshot(page, 'welcome-card-expanded');
+});
+
+test('the theme setting holds for the page: dark from the start, and a settings event changes it', async () => {
+  const page = await openWelcome({ theme: 'dark', trigger: 'instant' });
+  const look = () => page.evaluate(() => ({
+    theme: document.documentElement.dataset.theme ?? null,
+    bg: getComputedStyle(document.body).backgroundColor,
+  }));
+  const dark = await look();
+  assert.equal(dark.theme, 'dark');
+  await sample(page, '1730793600').dblclick();
+  await page.locator('orlimo-card .card').waitFor({ state: 'visible' });
+  assert.equal(await page.locator('orlimo-card').getAttribute('data-theme'), 'dark');
+  await screenshot(page, 'welcome-dark-card');
+
+  await page.evaluate(() => listeners.settings.forEach((fn) => fn({ payload: { theme: 'light' } })));
+  const light = await look();
+  assert.equal(light.theme, 'light');
+  assert.notEqual(light.bg, dark.bg);
+  await page.evaluate(() => listeners.settings.forEach((fn) => fn({ payload: { theme: 'auto' } })));
+  assert.equal((await look()).theme, null);
 });

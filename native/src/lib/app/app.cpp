@@ -15,6 +15,7 @@
 #include "lib/app/lean_memory.h"
 #include "lib/app/selection_wiring.h"
 #include "lib/app/single_instance.h"
+#include "lib/app/x_errors.h"
 #include "lib/config.h"
 #include "lib/handles/glib.h"
 #include "lib/store/app_state.h"
@@ -118,6 +119,7 @@ int run_application(int argc, char** argv) {
     return 1;
   }
   exit_when_display_lost();
+  survive_outside_window_destruction();
   g_set_application_name(std::string(config::product).c_str());
   const std::string icon_path = std::string(config::resource_root) + "/icons/orlimo-32.png";
   if (const GObjectPtr<GdkPixbuf> icon(adopt, gdk_pixbuf_new_from_resource(icon_path.c_str(), nullptr)); icon)

@@ -34,8 +34,10 @@ std::optional<std::string> write_clipboard(const std::string& text) {
   const RefPtr<GtkTargetList, gtk_target_list_ref, gtk_target_list_unref> list(adopt, gtk_target_list_new(nullptr, 0));
   gtk_target_list_add_text_targets(list.get(), 0);
   int count = 0;
-  const std::unique_ptr<GtkTargetEntry[], TargetTableFree> targets(gtk_target_table_new_from_list(list.get(), &count),
-                                                                   TargetTableFree{count});
+  // The count is read only once the table is made: as two arguments of one call, the deleter could take it
+  // before the table had set it, and free the table as empty (a GTK critical, and the entries leaked).
+  GtkTargetEntry* table = gtk_target_table_new_from_list(list.get(), &count);
+  const std::unique_ptr<GtkTargetEntry[], TargetTableFree> targets(table, TargetTableFree{count});
   auto* owned = new std::string(text);
   const gboolean ok = gtk_clipboard_set_with_data(
       clipboard, targets.get(), count,

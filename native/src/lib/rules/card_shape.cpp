@@ -14,6 +14,8 @@ constexpr std::int32_t kCardTop = 8;
 constexpr std::int32_t kCardSide = 14;
 constexpr std::int32_t kCardBottom = 22;
 constexpr std::int32_t kCardRadius = 14;
+// The popup page's frame fills its window, with this corner radius.
+constexpr std::int32_t kPopupRadius = 12;
 
 // How many pixels of a row `j` pixels below the top of a corner of radius `r` lie outside the rounded
 // edge: the pixel's far corner (its top-left, in the top-left corner) must lie within the circle.
@@ -31,6 +33,11 @@ RoundedBox drawn_box(std::int32_t w, std::int32_t h, bool pill) {
                              : PixelRect{kCardSide, kCardTop, w - 2 * kCardSide, h - kCardTop - kCardBottom};
   if (box.w <= 0 || box.h <= 0) return {};
   return {box, pill ? kPillRadius : kCardRadius};
+}
+
+RoundedBox popup_frame(std::int32_t w, std::int32_t h) {
+  if (w <= 0 || h <= 0) return {};
+  return {{0, 0, w, h}, kPopupRadius};
 }
 
 std::vector<PixelRect> rounded_pixels(const RoundedBox& rounded) {

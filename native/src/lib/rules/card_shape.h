@@ -32,6 +32,10 @@ struct RoundedBox {
 /// when the window is smaller than the padding.
 RoundedBox drawn_box(std::int32_t w, std::int32_t h, bool pill);
 
+/// Where the popup page draws its frame in a window of `w` x `h` logical pixels: the whole window, with
+/// 12 px corners.
+RoundedBox popup_frame(std::int32_t w, std::int32_t h);
+
 /// The pixels lying wholly inside `r`, as horizontal bands, top to bottom: one band per pixel row in
 /// the corners' reach and one for the straight part between. Partly covered pixels are left out: in a
 /// window without a compositor their blend with the transparent outside would show dark.

@@ -29,13 +29,13 @@ std::size_t count_scalars(std::string_view text);
 // The whole rule: decode, trim, and keep the text only when it holds 1 to 300 scalar values.
 std::optional<std::string> selection_text(std::string_view bytes);
 
-// The application that owned the selection. This platform never knows it, so both stay empty.
+// The application that owned the selection (window_app.h); both empty when it is not known.
 struct SelectionApp {
   std::string name;
   std::string id;
 };
 
-// The `selection` event's payload. This platform never knows the Alt state, so `alt` stays false.
+// The `selection` event's payload; `alt`: Alt was held at the release that made the selection.
 struct SelectionPayload {
   std::string text;
   Anchor anchor;

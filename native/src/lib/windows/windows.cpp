@@ -4,9 +4,11 @@
 #include <string_view>
 #include <utility>
 
+#include <gdk/gdkx.h>
 #include <glib.h>
 
 #include "lib/bridge/shell.h"
+#include "lib/windows/popup_shape.h"
 
 namespace orlimo {
 
@@ -38,10 +40,12 @@ gint64 press_hide_at = 0;
 bool pointer_button_down(GtkWidget* widget) {
   GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-  GdkWindow* gdk = gtk_widget_get_window(widget);
-  if (!pointer || !gdk) return false;
+  // Asked on the root window: the focus may have gone because another client destroyed the popup's own
+  // X window, and a query on it would end the program with an X error.
+  GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(widget));
+  if (!pointer || !root) return false;
   GdkModifierType mask{};
-  gdk_device_get_state(pointer, gdk, nullptr, &mask);
+  gdk_device_get_state(pointer, root, nullptr, &mask);
   return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
 }
 
@@ -51,12 +55,28 @@ bool keep_on_focus_loss = false;
 void hide_on_focus_out(GtkWidget* widget) {
   if (keep_on_focus_loss || !gtk_widget_get_visible(widget)) return;
   press_hide_at = pointer_button_down(widget) ? g_get_monotonic_time() : 0;
+  // The focus also goes when another client destroys the popup's X window, and the server tells that
+  // before it tells of the destruction: unmapping it then is refused, which must not end the program.
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  const bool x11 = GDK_IS_X11_DISPLAY(display);
+  if (x11) gdk_x11_display_error_trap_push(display);
   gtk_widget_hide(widget);
+  if (x11) gdk_x11_display_error_trap_pop_ignored(display);
 }
 
 // Closing the welcome window only hides it, so "Getting started" finds it with its page state intact.
 gboolean hide_on_delete(GtkWidget* widget, GdkEvent*, gpointer) {
   gtk_widget_hide(widget);
+  return TRUE;
+}
+
+// Another client can destroy a window's X window (xdotool windowclose, a misbehaving window manager).
+// GTK would then destroy the GtkWindow as well, leaving the window list with a dangling pointer and
+// "Getting started" with nothing to show. The window is kept instead: it drops the dead X window at
+// once, and showing it again makes a new one, with its page as it was.
+gboolean keep_on_outside_destroy(GtkWidget* widget, GdkEvent*, gpointer) {
+  gtk_widget_hide(widget);
+  gtk_widget_unrealize(widget);
   return TRUE;
 }
 
@@ -126,6 +146,7 @@ std::optional<std::string> create_windows(GtkApplication* app) {
     set_inner_size(window, s.width, s.height);
     register_window(s.label, window, view);
     drop_handlers_at_hide(window);
+    g_signal_connect(window, "destroy-event", G_CALLBACK(keep_on_outside_destroy), nullptr);
   }
 
   g_signal_connect(find_window("popup"), "focus-out-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) {
@@ -134,6 +155,7 @@ std::optional<std::string> create_windows(GtkApplication* app) {
                    }),
                    nullptr);
   g_signal_connect(find_window("welcome"), "delete-event", G_CALLBACK(hide_on_delete), nullptr);
+  follow_popup_frame(find_window("popup"));
   return std::nullopt;
 }
 

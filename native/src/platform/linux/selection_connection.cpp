@@ -108,7 +108,7 @@ PointerPos query_pointer(SelectionConnection& c) {
   const auto cookie = xcb_query_pointer(c.connection.get(), c.root);
   XcbPtr<xcb_query_pointer_reply_t> reply{xcb_query_pointer_reply(c.connection.get(), cookie, nullptr)};
   if (!reply) return kFallbackPointer;
-  return {static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)};
+  return {static_cast<double>(reply->root_x), static_cast<double>(reply->root_y), reply->mask};
 }
 
 }  // namespace orlimo

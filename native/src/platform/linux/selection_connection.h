@@ -1,6 +1,7 @@
 // One X connection that can read the PRIMARY selection: a requestor window and the atoms of the transfer.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ std::optional<std::string> read_primary(SelectionConnection& c,
 struct PointerPos {
   double x;
   double y;
+  std::uint16_t modifiers = 0;  // the key and button mask of the query
 };
 
 // The pointer on the root window in physical pixels; (100, 100) when the server does not answer.

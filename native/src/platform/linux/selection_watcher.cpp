@@ -19,6 +19,7 @@
 #include "platform/linux/selection_connection.h"
 #include "platform/linux/wayland_pointer.h"
 #include "platform/linux/wayland_selection.h"
+#include "platform/linux/selection_source.h"
 
 namespace orlimo {
 
@@ -141,8 +142,10 @@ std::uint32_t window_manager_owner(const SelectionConnection& c) {
   return r ? r->owner : 0;
 }
 
-SelectionPayload payload_for(std::string text, PointerPos p, double scale, bool force) {
-  return SelectionPayload{std::move(text), selection_anchor(p.x, p.y, scale), force, false, {}};
+// Alt counts as held when it was down at the release that made the selection; a forced read needs none.
+SelectionPayload payload_for(SelectionConnection& c, std::string text, PointerPos p, double scale, bool force) {
+  return SelectionPayload{std::move(text), selection_anchor(p.x, p.y, scale), force, !force && alt_held(p.modifiers),
+                          selection_app(c)};
 }
 
 class Watcher {
@@ -255,7 +258,7 @@ class Watcher {
     std::this_thread::sleep_until(*released_at_ + kReadDelay);
     // Kept, not dropped: a press during the read starts the next gesture.
     if (auto text = read_primary(c_, &pending_))
-      sink_.send_selection(payload_for(std::move(*text), p, card.scale, false));
+      sink_.send_selection(payload_for(c_, std::move(*text), p, card.scale, false));
   }
 
   SelectionConnection c_;
@@ -306,7 +309,7 @@ void forced_selection(const SelectionSink& sink) {
   // X knows the pointer only while it is over an X window; a compositor with layer-shell says where it is
   // over a Wayland window too.
   if (const auto w = wayland_pointer_position()) p = {w->x, w->y};
-  sink.send_selection(payload_for(std::move(*text), p, sink.card_state().scale, true));
+  sink.send_selection(payload_for(*c, std::move(*text), p, sink.card_state().scale, true));
 }
 
 }  // namespace orlimo

@@ -1,0 +1,47 @@
+#include "lib/windows/popup_shape.h"
+
+#include <memory>
+
+#include "lib/rules/card_shape.h"
+
+namespace orlimo {
+
+namespace {
+
+struct RegionDestroy {
+  void operator()(cairo_region_t* r) const { cairo_region_destroy(r); }
+};
+using RegionPtr = std::unique_ptr<cairo_region_t, RegionDestroy>;
+
+// Without a compositing manager the transparent corners outside the frame's rounding show as black
+// squares over whatever lies beneath; the window is cut to the frame instead. With one, it stays whole
+// and the corners are drawn transparent. Set on the GDK window itself, as for the card.
+void cut_to_frame(GtkWidget* widget) {
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  if (!gdk) return;
+  if (gdk_screen_is_composited(gtk_widget_get_screen(widget))) {
+    gdk_window_shape_combine_region(gdk, nullptr, 0, 0);
+    return;
+  }
+  RegionPtr region(cairo_region_create());
+  const RoundedBox frame = popup_frame(gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+  for (const PixelRect& r : rounded_pixels(frame)) {
+    const cairo_rectangle_int_t band{r.x, r.y, r.w, r.h};
+    cairo_region_union_rectangle(region.get(), &band);
+  }
+  gdk_window_shape_combine_region(gdk, region.get(), 0, 0);
+}
+
+}  // namespace
+
+void follow_popup_frame(GtkWindow* window) {
+  GtkWidget* widget = GTK_WIDGET(window);
+  g_signal_connect_after(widget, "size-allocate",
+                         G_CALLBACK(+[](GtkWidget* w, GdkRectangle*, gpointer) { cut_to_frame(w); }), nullptr);
+  g_signal_connect_after(widget, "map", G_CALLBACK(+[](GtkWidget* w, gpointer) { cut_to_frame(w); }), nullptr);
+  g_signal_connect_object(gtk_widget_get_screen(widget), "composited-changed",
+                          G_CALLBACK(+[](GdkScreen*, gpointer w) { cut_to_frame(GTK_WIDGET(w)); }), widget,
+                          GConnectFlags(0));
+}
+
+}  // namespace orlimo
