@@ -179,16 +179,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
 
-  // Worker commands: blocking work off the main thread; the answer goes back through the main loop.
-  // The reply and the context are held until the answer is given; both are released on the main thread.
+  // Worker commands: blocking work off the main thread; the answer goes back through the main loop,
+  // holding the reply and its context until then.
   auto held = std::make_shared<HeldReply>(HeldReply{{add_ref, reply}, {add_ref, context}});
-  std::thread([run = std::move(call.run), caller, label, name, args, held] {
-    Reply r = run(caller);
-    run_on_main([r = std::move(r), label, name, args, held] {
-      trace_command(label, name, args, r.ok);
-      if (!r.no_answer) answer(held->reply.get(), held->context.get(), r);
-    });
-  }).detach();
+  run_on_worker([run = std::move(call.run), caller] { return run(caller); },
+                [label, name, args, held](const Reply& r) {
+                  trace_command(label, name, args, r.ok);
+                  if (!r.no_answer) answer(held->reply.get(), held->context.get(), r);
+                });
   return TRUE;
 }
 
@@ -232,6 +230,14 @@ void run_on_main(std::function<void()> fn) {
       },
       new Fn(std::move(fn)), [](gpointer data) { delete static_cast<Fn*>(data); });
   g_source_attach(source.get(), g_main_context_default());
+}
+
+void run_on_worker(std::function<Reply()> work, std::function<void(const Reply&)> answer,
+                   std::function<void(std::function<void()>)> post) {
+  std::thread([work = std::move(work), answer = std::move(answer), post = std::move(post)] {
+    Reply r = work();
+    post([r = std::move(r), answer] { answer(r); });
+  }).detach();
 }
 
 WebKitWebView* create_page_view(std::string_view label, std::string_view page, bool transparent) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string_view>
 
+#include "lib/bridge/commands.h"
 #include "lib/bridge/events.h"
 
 namespace orlimo {
@@ -18,6 +19,13 @@ namespace orlimo {
 /// Runs `fn` on the main thread: at once when the caller already owns the main context, else queued to
 /// the main loop (never run on the calling thread, even after the loop has ended).
 void run_on_main(std::function<void()> fn);
+
+/// Runs `work` on a thread of its own, then `answer` with its reply on the main thread through `post`
+/// (run_on_main; tests pass their own). `answer` may hold GTK or WebKit objects: it goes to the main thread
+/// whole, so the last reference to anything it holds is dropped there, never on the worker, even when the
+/// main loop runs the answer before the worker has finished unwinding.
+void run_on_worker(std::function<Reply()> work, std::function<void(const Reply&)> answer,
+                   std::function<void(std::function<void()>)> post = run_on_main);
 
 /// A webview for the page `page` (e.g. "card.html") served from `orlimo://app/`, in the one web
 /// process all views share, with the page API installed. `transparent` clears its background.
