@@ -13,7 +13,7 @@
 #include "lib/bridge/shell.h"
 #include "lib/bridge/shell_commands.h"
 #include "lib/rules/sync_rules.h"
-#include "lib/store/app_state.h"
+#include "lib/settings/settings.h"
 
 namespace orlimo {
 

@@ -16,7 +16,7 @@
 #include "lib/app/single_instance.h"
 #include "lib/config.h"
 #include "lib/handles/glib.h"
-#include "lib/store/app_state.h"
+#include "lib/settings/settings.h"
 #include "lib/store/files.h"
 #include "lib/store/log_file.h"
 #include "lib/store/paths.h"

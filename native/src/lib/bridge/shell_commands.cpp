@@ -11,7 +11,7 @@
 #include "lib/config.h"
 #include "lib/handles/glib.h"
 #include "lib/rules/url_policy.h"
-#include "lib/store/app_state.h"
+#include "lib/settings/settings.h"
 #include "lib/store/autostart.h"
 #include "lib/store/settings_store.h"
 #include "lib/windows/card_window.h"

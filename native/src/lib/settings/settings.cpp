@@ -1,4 +1,4 @@
-#include "lib/store/app_state.h"
+#include "lib/settings/settings.h"
 
 namespace orlimo {
 
