@@ -24,6 +24,7 @@ let settings;
 let version = '';
 let account = SIGNED_OUT;
 let conv = null;
+let signInMessage = '';
 
 const errorText = (e) => (e instanceof Error ? e.message : String(e));
 
@@ -46,14 +47,21 @@ const change = (patch) => settings.change(patch);
 // awaited reach the log through the bridge's unhandled-rejection report.
 const accountOps = {
   get: () => account,
+  // A failure is said inside the popup, in the account box, never in a dialog of the web view's own.
   async signIn() {
+    signInMessage = '';
+    conv?.refreshAccount();
     try {
       await invoke('sign_in', {});
     } catch (e) {
       const message = errorText(e);
-      if (!/cancel/i.test(message)) window.alert(message);
+      if (!/cancel/i.test(message)) {
+        signInMessage = message;
+        conv?.refreshAccount();
+      }
     }
   },
+  message: () => signInMessage,
   signOut() {
     invoke('sign_out', {});
   },

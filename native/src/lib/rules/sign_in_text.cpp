@@ -163,35 +163,45 @@ RequestTarget request_target(std::string_view line) {
 
 namespace {
 
-constexpr std::string_view success_page =
-    "<!doctype html>\n"
-    "<html lang=\"en\">\n"
-    "<head>\n"
-    "<meta charset=\"utf-8\">\n"
-    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-    "<title>Orlimo</title>\n"
-    "<style>\n"
-    "body{margin:0;min-height:100vh;display:grid;place-items:center;"
-    "font:16px/1.5 system-ui,-apple-system,\"Segoe UI\",sans-serif;background:#FAFBFE;color:#1D1E20}\n"
-    "@media (prefers-color-scheme:dark){body{background:#090A0C;color:#F4F6F8}}\n"
-    "main{text-align:center;padding:24px}\n"
-    "h1{font-size:24px;margin:0 0 8px}\n"
-    "p{margin:0;opacity:.7}\n"
-    "</style>\n"
-    "</head>\n"
-    "<body>\n"
-    "<main>\n"
-    "<h1>You\u2019re signed in to Orlimo.</h1>\n"
-    "<p>You can close this tab and go back to the app.</p>\n"
-    "</main>\n"
-    "</body>\n"
-    "</html>\n";
+// The page the browser is left on: the heading says how the sign-in ended.
+std::string result_page(std::string_view heading) {
+  std::string page =
+      "<!doctype html>\n"
+      "<html lang=\"en\">\n"
+      "<head>\n"
+      "<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>Orlimo</title>\n"
+      "<style>\n"
+      "body{margin:0;min-height:100vh;display:grid;place-items:center;"
+      "font:16px/1.5 system-ui,-apple-system,\"Segoe UI\",sans-serif;background:#FAFBFE;color:#1D1E20}\n"
+      "@media (prefers-color-scheme:dark){body{background:#090A0C;color:#F4F6F8}}\n"
+      "main{text-align:center;padding:24px}\n"
+      "h1{font-size:24px;margin:0 0 8px}\n"
+      "p{margin:0;opacity:.7}\n"
+      "</style>\n"
+      "</head>\n"
+      "<body>\n"
+      "<main>\n"
+      "<h1>";
+  page += heading;
+  page +=
+      "</h1>\n"
+      "<p>You can close this tab and go back to the app.</p>\n"
+      "</main>\n"
+      "</body>\n"
+      "</html>\n";
+  return page;
+}
 
 }  // namespace
 
-std::string callback_response(bool success) {
-  const std::string_view status = success ? "200 OK" : "404 Not Found";
-  const std::string_view body = success ? success_page : std::string_view("Not found");
+std::string callback_response(CallbackAnswer kind) {
+  // A cancelled sign-in is a page of its own too: the browser is not left on a bare "Not found".
+  const std::string_view status = kind == CallbackAnswer::not_found ? "404 Not Found" : "200 OK";
+  const std::string body = kind == CallbackAnswer::signed_in   ? result_page("You\u2019re signed in to Orlimo.")
+                           : kind == CallbackAnswer::cancelled ? result_page("Sign-in to Orlimo was cancelled.")
+                                                               : std::string("Not found");
   std::string r = "HTTP/1.1 ";
   r += status;
   r += "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
