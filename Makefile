@@ -10,7 +10,7 @@ ICON_SIZES := 16 24 32 48 64 128 256
 ICON_PNGS := $(foreach s,$(ICON_SIZES),build/icons/$(s)x$(s)/$(APP_ID).png)
 
 .PHONY: all deps pages native icons man build run test test-tools test-engine test-views test-native test-e2e \
-	test-package test-cli bench fuzz soak install uninstall deb clean account-service lint lint-native lint-js
+	test-package test-cli bench fuzz soak install uninstall deb clean account-service lint lint-native lint-js lint-includes
 
 all: build
 
@@ -48,7 +48,11 @@ test: build
 	@bash tools/run-suites.sh
 
 # The code's format and the JavaScript linter; `make test` runs this first.
-lint: lint-native lint-js
+lint: lint-native lint-js lint-includes
+
+# No folder of native/src includes one above it (the layers are listed in the script).
+lint-includes:
+	python3 tools/check-includes.py
 
 lint-native: deps
 	git ls-files -z 'native/*.cpp' 'native/*.h' | xargs -0 clang-format --dry-run --Werror

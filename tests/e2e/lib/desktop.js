@@ -120,6 +120,18 @@ export async function waitUntil(fn, timeout = DEFAULT_TIMEOUT, what = 'condition
   }
 }
 
+/**
+ * Waits until the file at `file` holds what `want` accepts (a text, or a function of the text): settings
+ * are written by a writer thread of the app's own, so the file can trail the command's trace line.
+ */
+export function waitFile(file, want, timeout = DEFAULT_TIMEOUT) {
+  const ok = typeof want === 'function' ? want : (t) => t === want;
+  return waitUntil(async () => {
+    const text = await readFile(file, 'utf8').catch(() => null);
+    return text !== null && ok(text) ? text : false;
+  }, timeout, `${path.basename(file)} to hold what the test wants`);
+}
+
 function readLine(stream) {
   return new Promise((resolve, reject) => {
     let buf = '';

@@ -40,9 +40,8 @@ inline auto value_arg(const char* key) {
 }
 PlaceArgs decode_place(ArgReader& a);
 
-/// Replaces the in-memory record, writes the settings file and broadcasts `settings` with the record.
-/// Main thread (the sync hands its adopted record over with run_on_main).
-void store_settings(const nlohmann::json& value);
+/// Sends `settings` to every window after each change of the record, from whichever thread made it.
+void broadcast_settings_changes();
 
 /// Opens `url` in the desktop's default browser (main thread); the opener's error text on failure.
 std::optional<std::string> open_in_browser(const std::string& url);

@@ -1,12 +1,13 @@
 #include "lib/windows/windows.h"
 
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <utility>
 
 #include <glib.h>
 
-#include "lib/bridge/shell.h"
+#include "lib/windows/window_list.h"
 
 namespace orlimo {
 
@@ -28,6 +29,11 @@ constexpr WindowSpec specs[] = {
 };
 
 std::mutex view_mutex;
+
+std::function<void(const std::string&)>& popup_view_listener() {
+  static auto* fn = new std::function<void(const std::string&)>;
+  return *fn;
+}
 std::string current_view = "main";
 
 // When the popup last lost the focus while a pointer button was down (monotonic microseconds, 0: not
@@ -88,7 +94,7 @@ void set_inner_size(GtkWindow* window, int width, int height) {
   gtk_window_resize(window, width, height);
 }
 
-std::optional<std::string> create_windows(GtkApplication* app) {
+std::optional<std::string> create_windows(GtkApplication* app, const MakeView& make_view) {
   for (const WindowSpec& s : specs) {
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     if (!window) return std::string("cannot create the ") + s.label + " window";
@@ -116,7 +122,7 @@ std::optional<std::string> create_windows(GtkApplication* app) {
       gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
     }
 
-    WebKitWebView* view = create_page_view(s.label, s.page, s.transparent);
+    WebKitWebView* view = make_view(s.label, s.page, s.transparent);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
     set_inner_size(window, s.width, s.height);
@@ -132,6 +138,8 @@ std::optional<std::string> create_windows(GtkApplication* app) {
   g_signal_connect(find_window("welcome"), "delete-event", G_CALLBACK(hide_on_delete), nullptr);
   return std::nullopt;
 }
+
+void on_popup_view(std::function<void(const std::string&)> fn) { popup_view_listener() = std::move(fn); }
 
 void drop_handlers_at_hide(GtkWindow* window) {
   g_signal_connect_after(window, "hide", G_CALLBACK(+[](GtkWidget* w, gpointer) {
@@ -151,7 +159,7 @@ void open_popup(std::string_view view, std::optional<Rect> icon) {
     std::lock_guard lock(view_mutex);
     current_view = view == "settings" ? "settings" : "main";
   }
-  emit(Event::popup_view, std::string(view));
+  if (popup_view_listener()) popup_view_listener()(std::string(view));
 
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
   int w = 0, h = 0;
