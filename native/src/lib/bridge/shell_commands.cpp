@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include "lib/app/app.h"
 #include "lib/bridge/shell.h"
 #include "lib/config.h"
 #include "lib/handles/glib.h"
@@ -119,11 +118,6 @@ Reply set_autostart(const FlagArg& on, const Caller&) {
 // Reading the selection needs no permission on X11.
 Reply ax_status(const Caller&) { return Reply::of(true); }
 Reply open_ax_settings(const Caller&) { return Reply::null(); }
-
-Reply ax_granted(const Caller&) {
-  start_selection_watcher();
-  return Reply::null();
-}
 
 Reply popup_view(const Caller&) { return Reply::of(orlimo::popup_view()); }
 

@@ -59,7 +59,6 @@ Reply autostart_status(const Caller&);
 Reply set_autostart(const FlagArg& on, const Caller&);
 Reply ax_status(const Caller&);
 Reply open_ax_settings(const Caller&);
-Reply ax_granted(const Caller&);
 Reply popup_view(const Caller&);
 Reply open_popup(const TextArg& view, const Caller&);
 Reply hide_popup(const Caller&);
