@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lib/rules/selection_text.h"
+
 namespace orlimo {
 
 std::string base64url(std::string_view bytes) {
@@ -48,39 +50,6 @@ std::string start_address(std::string_view base, std::uint16_t port, std::string
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `i`, or 0 with `bad` set to the length of its maximal
-// ill-formed prefix (at least 1), following Unicode's "maximal subpart" practice for U+FFFD.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& bad) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = b(i);
-  if (lead < 0x80) return 1;
-  std::size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 3;
-    if (lead == 0xE0) lo = 0xA0;  // overlong
-    if (lead == 0xED) hi = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 4;
-    if (lead == 0xF0) lo = 0x90;  // overlong
-    if (lead == 0xF4) hi = 0x8F;  // past U+10FFFF
-  } else {
-    bad = 1;
-    return 0;
-  }
-  std::size_t k = 1;
-  for (; k < need && i + k < s.size(); ++k) {
-    const unsigned char c = b(i + k);
-    const bool ok = k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
-    if (!ok) break;
-  }
-  if (k == need) return need;
-  bad = k;
-  return 0;
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -90,31 +59,11 @@ int hex_value(char c) {
 
 }  // namespace
 
-bool is_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t bad = 0;
-    const std::size_t n = utf8_sequence(bytes, i, bad);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
+// One repair for every text that comes from outside, the one the selection goes through: the same bytes
+// read the same in the card, the sign-in callback and `orlimo convert`.
+bool is_utf8(std::string_view bytes) { return decode_utf8_lossy(bytes) == bytes; }
 
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t bad = 0;
-    if (const std::size_t n = utf8_sequence(bytes, i, bad); n > 0) {
-      out.append(bytes.substr(i, n));
-      i += n;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += bad;
-    }
-  }
-  return out;
-}
+std::string utf8_lossy(std::string_view bytes) { return decode_utf8_lossy(bytes); }
 
 std::string form_decode(std::string_view value) {
   std::string bytes;
