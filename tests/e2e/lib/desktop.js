@@ -32,7 +32,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-export const BINARY = path.join(ROOT, 'build', 'orlimo');
+// ORLIMO_TEST_BINARY: another build of the program (the ThreadSanitizer build of `make tsan`).
+export const BINARY = process.env.ORLIMO_TEST_BINARY || path.join(ROOT, 'build', 'orlimo');
 export const FIXTURES = path.join(ROOT, 'tests', 'e2e', 'fixtures');
 export const SCREENS = path.join(ROOT, 'build', 'screens');
 const FOLLOWER = path.join(ROOT, 'tests', 'e2e', 'lib', 'follow-browser.mjs');
