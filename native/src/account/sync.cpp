@@ -137,6 +137,8 @@ void sync_settings() {
   // A change that landed while the sync ran (the record is no longer `local`, the sync's copy) is laid
   // over the merged record instead of being replaced by it; its own delayed sync pushes it. Decided and
   // stored under the record's lock, so no change can land in between, and nothing waits for the main loop.
+  // The record's lock is taken inside the account lock here and never the other way round (the record's
+  // owner calls its listeners after letting go of its lock).
   if (merged != local)
     adopt_settings([&](const json& now) { return overlay_user_changes(merged, local, now); }, SettingsOrigin::sync);
 }
