@@ -10,7 +10,7 @@ ICON_SIZES := 16 24 32 48 64 128 256
 ICON_PNGS := $(foreach s,$(ICON_SIZES),build/icons/$(s)x$(s)/$(APP_ID).png)
 
 .PHONY: all deps pages native icons man build run test test-tools test-engine test-views test-native test-e2e \
-	test-package test-cli bench fuzz soak install uninstall deb clean account-service lint lint-native lint-js
+	test-package test-cli bench fuzz soak install uninstall deb clean account-service lint lint-native lint-js lint-includes tsan
 
 all: build
 
@@ -48,7 +48,11 @@ test: build
 	@bash tools/run-suites.sh
 
 # The code's format and the JavaScript linter; `make test` runs this first.
-lint: lint-native lint-js
+lint: lint-native lint-js lint-includes
+
+# No folder of native/src includes one above it (the layers are listed in the script).
+lint-includes:
+	python3 tools/check-includes.py
 
 lint-native: deps
 	git ls-files -z 'native/*.cpp' 'native/*.h' | xargs -0 clang-format --dry-run --Werror
@@ -73,6 +77,16 @@ test-native:
 
 test-e2e:
 	node --test --test-concurrency=1 tests/e2e/
+
+# ThreadSanitizer: the native unit tests and one whole-app smoke (start, a selection, a settings change, a
+# sync against the stand-in, quit) from a build of their own in build-tsan/; any report fails it.
+TSAN_BUILD := build-tsan
+TSAN_TARGETS := orlimo orlimo_app rules_tests store_tests platform_tests shell_tests
+tsan: pages
+	cmake -S native -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLIMO_SANITIZE=thread -Wno-dev >/dev/null
+	cmake --build $(TSAN_BUILD) -j$(JOBS) --target $(TSAN_TARGETS)
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tools/tsan.supp" ctest --test-dir $(TSAN_BUILD) --output-on-failure
+	ORLIMO_TEST_BINARY=$(CURDIR)/$(TSAN_BUILD)/orlimo node --test tests/tsan/
 
 # The account service stand-in, by hand: point the app at it with ORLIMO_ACCOUNT_BASE=http://127.0.0.1:8787.
 account-service:

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs or uninstalls what `make build` made, with the desktop files:
+# Installs or uninstalls what `make build` made, through CMake's install rules (native/CMakeLists.txt):
 #   tools/install.sh install|uninstall
 # PREFIX (default /usr/local) and DESTDIR (default empty: the live system) are read from the environment.
-# The file list is written once below, so uninstall removes exactly what install puts in place.
+# Uninstall removes exactly what install puts in place: the same rules, staged in a temporary folder, name
+# the files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-app_id=com.fenwyck.Orlimo
 prefix=${PREFIX:-/usr/local}
 destdir=${DESTDIR:-}
 case "$prefix" in
@@ -16,18 +16,15 @@ esac
 root="$destdir$prefix"
 share="$root/share"
 
-# One line per installed file: mode, source (built or committed), target.
-manifest() {
-  echo "0755 build/orlimo $root/bin/orlimo"
-  echo "0644 build/orlimo-app.so $root/lib/orlimo/orlimo-app.so"
-  echo "0644 data/$app_id.desktop $share/applications/$app_id.desktop"
-  echo "0644 data/$app_id.metainfo.xml $share/metainfo/$app_id.metainfo.xml"
-  echo "0644 build/man/orlimo.1.gz $share/man/man1/orlimo.1.gz"
-  echo "0644 icons/orlimo.svg $share/icons/hicolor/scalable/apps/$app_id.svg"
-  local size
-  for size in 16 24 32 48 64 128 256; do
-    echo "0644 build/icons/${size}x${size}/$app_id.png $share/icons/hicolor/${size}x${size}/apps/$app_id.png"
-  done
+if [ ! -f build/orlimo ] || [ ! -f build/cmake_install.cmake ]; then
+  echo "install.sh: build/ holds no build; run 'make build' first" >&2
+  exit 1
+fi
+
+# CMake records what it installed in build/; as root that file would be root's, in the user's checkout.
+cmake_install() {
+  DESTDIR="$1" cmake --install build --prefix "$prefix"
+  rm -f build/install_manifest.txt
 }
 
 # Desktop environments read these caches; a packaged install refreshes them through its own triggers, and a
@@ -42,35 +39,22 @@ refresh_caches() {
   fi
 }
 
-do_install() {
-  local mode src dst missing=0
-  while read -r mode src dst; do
-    if [ ! -f "$src" ]; then
-      echo "install.sh: $src is missing; run 'make build' first" >&2
-      missing=1
-    fi
-  done < <(manifest)
-  [ "$missing" -eq 0 ] || exit 1
-  while read -r mode src dst; do
-    install -D -m "$mode" "$src" "$dst"
-    echo "installed $dst"
-  done < <(manifest)
-  refresh_caches
-}
-
 do_uninstall() {
-  local mode src dst
-  while read -r mode src dst; do
-    if [ -e "$dst" ] || [ -L "$dst" ]; then
-      rm -f "$dst"
-      echo "removed $dst"
+  local file
+  stage=$(mktemp -d)
+  trap 'rm -rf "$stage"' EXIT
+  cmake_install "$stage" >/dev/null
+  while IFS= read -r file; do
+    if [ -e "$root/$file" ] || [ -L "$root/$file" ]; then
+      rm -f "$root/$file"
+      echo "removed $root/$file"
     fi
-  done < <(manifest)
+  done < <(cd "$stage$prefix" && find . \( -type f -o -type l \) -printf '%P\n')
   refresh_caches
 }
 
 case "${1:-}" in
-  install) do_install ;;
+  install) cmake_install "$destdir" && refresh_caches ;;
   uninstall) do_uninstall ;;
   *) echo "usage: PREFIX=/usr/local DESTDIR= $0 install|uninstall" >&2; exit 2 ;;
 esac

@@ -265,6 +265,18 @@ describe('orlimo convert --json', () => {
     }
   });
 
+  // The card gets each maximal ill-formed part of a selection as one U+FFFD; the same bytes read the same here.
+  test('invalid UTF-8 is repaired as on its way to the card', () => {
+    const input = Buffer.concat([
+      Buffer.from([0xe2, 0x82]), Buffer.from(' 1730793600\n'),
+      Buffer.from([0xf0, 0x9f, 0x98, 0xc0, 0xaf]), Buffer.from(' 1730793600\n'),
+    ]);
+    const r = run(['convert', '--json'], { input });
+    assert.equal(r.status, 0, r.stderr);
+    const texts = r.stdout.trim().split('\n').map((line) => JSON.parse(line).text);
+    assert.deepEqual(texts, ['\uFFFD 1730793600', '\uFFFD\uFFFD\uFFFD 1730793600']);
+  });
+
   test('with TEXT: one object, ns as decimal strings, the copy rows by id', () => {
     const r = run(['convert', '--json', 'log', 'at', '1730793600123456', 'and', '1730793700']);
     assert.equal(r.status, 0, r.stderr);

@@ -122,7 +122,29 @@ test('a stale callback gets "Not found" and the wait goes on; a percent-encoded 
   await assertNoSecrets(app, home, await signInSecrets(svc));
 });
 
-test('cancel in the browser: "Sign-in was cancelled." and no record', async () => {
+test('a new sign-in replaces one still waiting: its listener closes and it ends silently as cancelled', async () => {
+  const svc = await service();
+  const home = await accountHome(desk);
+  await launchAgainst(desk, home, svc.url);
+  const first = desk.call('popup', 'sign_in', {}, SIGN_IN);
+  const firstCallback = new URL((await openedStart(home)).searchParams.get('return'));
+  const second = desk.call('card', 'sign_in', {}, SIGN_IN);
+  const r = await first;
+  assert.equal(r.ok, false);
+  assert.match(r.error, /cancel/i, 'a message the popup does not show');
+  await assert.rejects(fetch(firstCallback), 'the first listener is closed');
+  // The second goes on to the end.
+  const start = await desk.waitUntil(async () => {
+    const u = (await home.openedUrls()).filter((x) => x.includes('/api/auth/google/start'));
+    return u.length === 2 && new URL(u[1]);
+  }, 20000, 'the second start address');
+  const back = (await fetch(start, { redirect: 'manual' })).headers.get('location');
+  assert.equal((await fetch(back)).status, 200);
+  assert.deepEqual(answer(await second), { ok: true, value: null });
+  assert.equal(JSON.parse(await accountText(home)).email, ALICE.email);
+});
+
+test('cancel in the browser: "Sign-in was cancelled.", a page that says so, and no record', async () => {
   const svc = await service('cancel');
   const home = await accountHome(desk);
   await home.followLinks(true);
@@ -131,7 +153,8 @@ test('cancel in the browser: "Sign-in was cancelled." and no record', async () =
   assert.equal(r.ok, false);
   assert.match(r.error, /Sign-in was cancelled\.$/);
   const [visit] = await desk.waitUntil(async () => (await home.visits()).length && home.visits(), 10000, 'the visit');
-  assert.equal(visit.status, 404);
+  assert.equal(visit.status, 200);
+  assert.match(visit.body, /<h1>Sign-in to Orlimo was cancelled\.<\/h1>/);
   assert.equal(await accountText(home), null);
   assert.deepEqual(accountEvents(app), []);
 });
@@ -144,7 +167,8 @@ test('code exchange failures leave no record; an answer without user signs in wi
   const failed = /Sign-in failed — please try again\.$/;
   const cases = [
     ['answered 500', { status: 500 }, failed],
-    ['not JSON', { body: '<html>busy</html>' }, /parse error/],
+    // The JSON reader's own text never reaches the user.
+    ['not JSON', { body: '<html>busy</html>' }, failed],
     ['without a token', { omit: ['token'] }, failed],
     ['a token that is not a string', { set: { token: 5 } }, failed],
   ];

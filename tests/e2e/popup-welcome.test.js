@@ -7,7 +7,7 @@ import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, writeFile, readFile, readdir } from 'node:fs/promises';
 import path from 'node:path';
-import { startDesktop, commandLine, eventLine, probe, ROOT } from './lib/desktop.js';
+import { startDesktop, commandLine, eventLine, probe, waitFile, ROOT } from './lib/desktop.js';
 import { waitPopup, windowGeometry } from './lib/tray.js';
 import { settle, isSelection } from './lib/selection.js';
 
@@ -91,7 +91,7 @@ test('a setting changed in the popup reaches the settings file and the card at o
   assert.equal(set.args.value.theme, 'dark');
   const toCard = await app.waitFor(eventLine('settings', 'card'), { since });
   assert.equal(toCard.payload.theme, 'dark');
-  assert.equal(JSON.parse(await readFile(home.settingsFile, 'utf8')).theme, 'dark');
+  await waitFile(home.settingsFile, (t) => JSON.parse(t).theme === 'dark');
   assert.equal(await inPage('popup', 'return document.documentElement.dataset.theme;'), 'dark');
   await painted('popup');
   await desk.screenshot('e2e/popup-settings-dark');

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFile, writeFile, mkdir, readdir } from 'node:fs/promises';
 import path from 'node:path';
 import { existsSync } from 'node:fs';
-import { startDesktop, probe, probeOf, commandLine, eventLine, ROOT } from './lib/desktop.js';
+import { startDesktop, probe, probeOf, commandLine, eventLine, waitFile, ROOT } from './lib/desktop.js';
 import { calls } from './lib/scenario.js';
 
 let desk;
@@ -43,7 +43,7 @@ describe('start-up', () => {
     if (!loaded.focus) await app.waitFor(probe('focus', 'welcome'));
     assert.equal((await desk.visibleWindows('^Welcome to Orlimo$')).length, 1);
     assert.deepEqual(await desk.visibleWindows('^Orlimo$'), []);
-    assert.equal(await readFile(home.settingsFile, 'utf8'), '{}');
+    await waitFile(home.settingsFile, '{}');
     const log = await readFile(path.join(home.logDir, 'orlimo.log'), 'utf8');
     assert.match(log, /^\d+ start 0\.1\.2 trusted=true\n$/);
     const now = Math.floor(Date.now() / 1000);
@@ -100,7 +100,7 @@ describe('settings store', () => {
     assert.equal(r.zone.ok, true);
     assert.equal(r.zone.value, null);
     assert.deepEqual(r.get.value, { zone: 'Asia/Tokyo' });
-    assert.equal(await readFile(home.settingsFile, 'utf8'), '{\n  "zone": "Asia/Tokyo"\n}');
+    await waitFile(home.settingsFile, '{\n  "zone": "Asia/Tokyo"\n}');
     assert.deepEqual(app.lines(eventLine('settings')).map((l) => l.target).sort(), PAGES);
     for (const page of PAGES) {
       const got = await app.waitFor((l) => probe('event', page)(l) && probeOf(l).event === 'settings');
@@ -121,8 +121,8 @@ describe('settings store', () => {
     assert.equal(r.get5.value, 5);
     const events = app.lines(eventLine('settings', 'popup')).map((l) => l.payload);
     assert.deepEqual(events, [5, { b: [1, { y: null, x: true }], a: 'é', Z: 1 }]);
-    assert.equal(
-      await readFile(home.settingsFile, 'utf8'),
+    await waitFile(
+      home.settingsFile,
       '{\n  "Z": 1,\n  "a": "é",\n  "b": [\n    1,\n    {\n      "x": true,\n      "y": null\n    }\n  ]\n}',
     );
     await app.kill();
@@ -207,7 +207,7 @@ describe('command bridge', () => {
       for (const w of words) assert.ok(r[id].error.includes(w), `${id}: ${r[id].error}`);
     }
     assert.equal(app.lines((l) => l.kind === 'event').length, 0);
-    assert.equal(await readFile(home.settingsFile, 'utf8'), '{}');
+    await waitFile(home.settingsFile, '{}');
     await assert.rejects(readFile(home.autostartFile));
     assert.deepEqual(await desk.visibleWindows('^Orlimo$'), []);
     const traced = app.lines((l) => l.kind === 'command' && l.window === 'card' && l.name !== 'js_log');

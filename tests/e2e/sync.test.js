@@ -2,7 +2,7 @@
 // after sign-in, after each change, on demand and in the background, without losing a change.
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile, writeFile } from 'node:fs/promises';
+import { readFile, writeFile, readdir } from 'node:fs/promises';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startDesktop, eventLine } from './lib/desktop.js';
 import { startAccountService } from '../../tools/account-service/service.mjs';
@@ -198,6 +198,25 @@ test('two changes 100 ms apart: two syncs one after the other, neither change lo
   console.log(`# changes to their fetches: ${calls[0][2].time - at} ms, ${calls[2][2].time - at - 100} ms`);
   assert.deepEqual((await svc.control.users())[0].settings, second);
   assert.deepEqual((await desk.call('popup', 'get_settings')).value, second);
+});
+
+test('changes while signed in start no thread of their own: one sync worker serves them all', async () => {
+  const svc = await service();
+  const home = await accountHome(desk, { zone: 'auto' });
+  const app = await launchAgainst(desk, home, svc.url);
+  await signIn(home);
+  const threads = async () => (await readdir(`/proc/${app.child.pid}/task`)).length;
+  const before = await threads();
+  // The first delayed sync waits on a slow fetch: a thread started per change would still be alive.
+  await svc.control.fault({ call: 'fetch', delayMs: 4000, times: 1 });
+  const since = await requestCount(svc);
+  for (let i = 0; i < 8; i++) await desk.call('popup', 'set_settings', { value: { zone: 'auto', n: i } });
+  await desk.waitUntil(async () => (await syncCalls(svc, since)).some(([c, , r]) => c === 'fetch' && r.status === null), 20000);
+  const during = await threads();
+  console.log(`# threads: ${before} before 8 changes, ${during} while their first sync waits`);
+  assert.ok(during - before < 4, `${during - before} more threads after 8 changes`);
+  // The last change still reaches the service.
+  await desk.waitUntil(async () => (await svc.control.users())[0].settings?.n === 7, 30000);
 });
 
 test('a change made during a slow sync is kept, and commands answer while the sync waits', async () => {

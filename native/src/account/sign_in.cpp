@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -31,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr auto wait_limit = std::chrono::seconds(300);
+std::atomic<unsigned> attempts{0};
 constexpr auto accept_pause = std::chrono::milliseconds(100);
 // A request line longer than this is no callback; reading stops there.
 constexpr std::size_t line_limit = 16 * 1024;
@@ -60,8 +62,8 @@ std::string read_request_line(int fd) {
 
 // Answers and closes. Closing a socket with unread input makes the kernel reset the connection, which
 // can cost the browser the page it was just sent: end our side first and drop what is still queued.
-void answer(UniqueFd conn, bool success) {
-  const std::string text = callback_response(success);
+void answer(UniqueFd conn, CallbackAnswer kind) {
+  const std::string text = callback_response(kind);
   std::size_t sent = 0;
   while (sent < text.size()) {
     const ssize_t n = ::send(conn.get(), text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
@@ -102,6 +104,9 @@ std::optional<SignInSecrets> make_sign_in_secrets() {
 std::variant<CallbackCode, SignInError> wait_for_callback(int listener, const std::string& state,
                                                           const CallbackWait& wait) {
   for (;;) {
+    // A newer attempt replaces this one: its listener closes, and it ends as cancelled, which the popup
+    // does not show.
+    if (wait.replaced && wait.replaced()) return SignInError{sign_in_cancelled};
     if (Clock::now() > wait.deadline) return SignInError{sign_in_timed_out};
     UniqueFd conn(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
     if (!conn) {
@@ -118,16 +123,19 @@ std::variant<CallbackCode, SignInError> wait_for_callback(int listener, const st
       const auto app_state = query_value(*target.query, "app_state");
       if (app_state && *app_state == state) {
         const auto code = query_value(*target.query, "code");
-        answer(std::move(conn), code.has_value());
+        answer(std::move(conn), code ? CallbackAnswer::signed_in : CallbackAnswer::cancelled);
         if (code) return CallbackCode{*code};
         return SignInError{sign_in_cancelled};
       }
     }
-    answer(std::move(conn), false);
+    answer(std::move(conn), CallbackAnswer::not_found);
   }
 }
 
 std::optional<std::string> sign_in() {
+  // One attempt at a time: each new one replaces the one before it.
+  const unsigned attempt = ++attempts;
+  const auto replaced = [attempt] { return attempts.load() != attempt; };
   const auto secrets = make_sign_in_secrets();
   if (!secrets) return std::string(sign_in_failed);
 
@@ -148,7 +156,8 @@ std::optional<std::string> sign_in() {
   const int flags = ::fcntl(listener.get(), F_GETFL);
   if (flags < 0 || ::fcntl(listener.get(), F_SETFL, flags | O_NONBLOCK) != 0) return system_error();
 
-  auto waited = wait_for_callback(listener.get(), secrets->state, CallbackWait{Clock::now() + wait_limit});
+  auto waited = wait_for_callback(listener.get(), secrets->state,
+                                  CallbackWait{.deadline = Clock::now() + wait_limit, .replaced = replaced});
   listener = UniqueFd();
   if (auto* error = std::get_if<SignInError>(&waited)) return error->message;
 
@@ -158,8 +167,9 @@ std::optional<std::string> sign_in() {
   json reply;
   try {
     reply = json::parse(*exchanged.body);
-  } catch (const json::parse_error& e) {
-    return std::string(e.what());
+  } catch (const json::parse_error&) {
+    // The reader's own text means nothing to the user.
+    return std::string(sign_in_failed);
   }
   const auto text = [](const json& object, const char* key) -> std::optional<std::string> {
     if (!object.is_object()) return std::nullopt;
@@ -170,6 +180,7 @@ std::optional<std::string> sign_in() {
   const auto token = text(reply, "token");
   if (!token) return std::string(sign_in_failed);
   const json& user = reply.contains("user") ? reply["user"] : json(nullptr);
+  if (replaced()) return std::string(sign_in_cancelled);
   const Account account{*token, text(user, "name").value_or(""), text(user, "email").value_or(""), std::nullopt, 0, 0};
 
   {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -35,6 +36,7 @@ struct SignInError {
 struct CallbackWait {
   std::chrono::steady_clock::time_point deadline;
   std::chrono::milliseconds read_limit{5000};  // per accepted connection
+  std::function<bool()> replaced;              // true once a newer sign-in has started
 };
 
 /// Serves the non-blocking `listener` until a request to "/auth" carries `state` in `app_state`: its

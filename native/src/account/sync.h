@@ -9,18 +9,16 @@ namespace orlimo {
 /// One whole sync (any thread but the main one); a no-op when signed out.
 void sync_settings();
 
-/// After a settings change from a page has been stored and broadcast (main
-/// thread): when signed in, stamps the change time and runs a sync 800 ms
-/// later. Both happen on a thread of their own, so a sync in progress never
-/// holds up the main loop.
+/// After a settings change from a page has been stored and told (any thread): when signed in, the
+/// change time is stamped and a sync runs 800 ms later, both on the sync worker, so a sync in progress
+/// never holds up the caller.
 void mark_local_change();
 
-/// The background sync: one at once, then one every 30 minutes, for the life of
-/// the process.
-void start_periodic_sync();
+/// Starts the sync worker: the background sync at once and then every 30 minutes after the last one
+/// ended, and a stamp and a delayed sync after each settings change a page made.
+void start_sync_worker();
 
-/// Wakes the background thread to end it instead of waiting out its sleep (at
-/// quit).
-void stop_periodic_sync();
+/// Tells the worker to end; never waits for a sync in progress (at quit).
+void stop_sync_worker();
 
 }  // namespace orlimo

@@ -15,11 +15,12 @@ inline constexpr std::string_view bus_path = "/com/fenwyck/Orlimo";
 inline constexpr std::string_view show_card_action = "show-card";
 inline constexpr std::string_view description = "Select any timestamp in any app and see it in your time zone.";
 
-inline constexpr std::string_view maker_site = "https://fenwyck.com";
-inline constexpr std::string_view web_domain = "fenwyck.com";
-inline constexpr std::string_view account_page = "/account/orlimo";
+// The maker's domain is spelled once; the site, its prefix and the domain are cut from it.
 // open_url leaves the program only for the maker's own pages.
 inline constexpr std::string_view open_url_prefix = "https://fenwyck.com/";
+inline constexpr std::string_view maker_site = open_url_prefix.substr(0, open_url_prefix.size() - 1);
+inline constexpr std::string_view web_domain = maker_site.substr(std::string_view("https://").size());
+inline constexpr std::string_view account_page = "/account/orlimo";
 inline constexpr std::string_view account_base = maker_site;
 
 // Pages are served from this origin; the command bridge answers nothing else.

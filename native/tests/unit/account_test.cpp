@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -94,7 +95,8 @@ class Callback : public ::testing::Test {
   std::future<std::variant<CallbackCode, SignInError>> wait(std::chrono::milliseconds limit,
                                                             std::chrono::milliseconds read = 5000ms) {
     return std::async(std::launch::async, [this, limit, read] {
-      return wait_for_callback(listener_.get(), "the-state", {std::chrono::steady_clock::now() + limit, read});
+      return wait_for_callback(listener_.get(), "the-state",
+                               {.deadline = std::chrono::steady_clock::now() + limit, .read_limit = read});
     });
   }
 
@@ -144,10 +146,27 @@ TEST_F(Callback, OtherRequestsGetNotFoundUntilTheRightState) {
   EXPECT_EQ(std::get<CallbackCode>(r).code, "abc+1");
 }
 
+// The browser is left on a page that says so, not on a bare "Not found".
 TEST_F(Callback, RightStateWithoutCodeIsCancelled) {
   auto result = wait(20s);
-  EXPECT_EQ(status_line(request("GET /auth?error=access_denied&app_state=the-state HTTP/1.1\r\n\r\n")),
-            "HTTP/1.1 404 Not Found");
+  const std::string answer = request("GET /auth?error=access_denied&app_state=the-state HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(status_line(answer), "HTTP/1.1 200 OK");
+  EXPECT_NE(answer.find("Sign-in to Orlimo was cancelled."), std::string::npos);
+  auto r = result.get();
+  ASSERT_TRUE(std::holds_alternative<SignInError>(r));
+  EXPECT_EQ(std::get<SignInError>(r).message, "Sign-in was cancelled.");
+}
+
+// A newer sign-in replaces this one: the wait ends as cancelled (which the popup does not show), long before
+// its deadline, and its listener is free to close.
+TEST_F(Callback, ANewerAttemptEndsTheWaitAsCancelled) {
+  std::atomic<bool> replaced{false};
+  auto result = std::async(std::launch::async, [&] {
+    return wait_for_callback(
+        listener_.get(), "the-state",
+        {.deadline = std::chrono::steady_clock::now() + 300s, .replaced = [&] { return replaced.load(); }});
+  });
+  replaced = true;
   auto r = result.get();
   ASSERT_TRUE(std::holds_alternative<SignInError>(r));
   EXPECT_EQ(std::get<SignInError>(r).message, "Sign-in was cancelled.");

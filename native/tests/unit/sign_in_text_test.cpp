@@ -94,17 +94,23 @@ TEST(RequestTarget, SecondWordSplitAtFirstQuestionMark) {
 }
 
 TEST(CallbackResponse, FramedWithTheBodysByteLength) {
-  EXPECT_EQ(callback_response(false),
+  EXPECT_EQ(callback_response(CallbackAnswer::not_found),
             "HTTP/1.1 404 Not Found\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 9\r\n"
             "Connection: close\r\n\r\nNot found");
-  const std::string ok = callback_response(true);
-  const std::size_t split = ok.find("\r\n\r\n");
-  const std::string body = ok.substr(split + 4);
-  EXPECT_TRUE(ok.starts_with("HTTP/1.1 200 OK\r\n")) << ok;
-  EXPECT_NE(ok.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos);
-  EXPECT_NE(body.find("<title>Orlimo</title>"), std::string::npos);
-  EXPECT_NE(body.find("You\xE2\x80\x99re signed in to Orlimo."), std::string::npos);
-  EXPECT_NE(body.find("You can close this tab and go back to the app."), std::string::npos);
+  const std::pair<CallbackAnswer, const char*> pages[] = {
+      {CallbackAnswer::signed_in, "<h1>You\xE2\x80\x99re signed in to Orlimo.</h1>"},
+      {CallbackAnswer::cancelled, "<h1>Sign-in to Orlimo was cancelled.</h1>"},
+  };
+  for (const auto& [kind, heading] : pages) {
+    const std::string ok = callback_response(kind);
+    const std::size_t split = ok.find("\r\n\r\n");
+    const std::string body = ok.substr(split + 4);
+    EXPECT_TRUE(ok.starts_with("HTTP/1.1 200 OK\r\n")) << ok;
+    EXPECT_NE(ok.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos);
+    EXPECT_NE(body.find("<title>Orlimo</title>"), std::string::npos);
+    EXPECT_NE(body.find(heading), std::string::npos) << body;
+    EXPECT_NE(body.find("You can close this tab and go back to the app."), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The card window's page: turns each selection the native watcher reports into the pill or the full card
 // next to it, and asks the native side to size, place and hide the window.
 import { invoke, listen, isBrowser, copyHook } from './bridge.js';
+import { keepSettings } from './page-settings.js';
 import { Card } from '../ui/card.js';
 import { createPill } from '../ui/float.js';
-import { cleanSettings } from '../ui/settings-model.js';
 import { tokensCss } from '../ui/ui-css.js';
 import { isConfident } from '../engine/parse.js';
 
@@ -55,17 +55,11 @@ function keyboardStillWanted() {
   invoke('card_keyboard', { on: false });
 }
 
-function save(patch) {
-  settings = cleanSettings({ ...settings, ...patch });
-  card.setSettings(settings);
-  invoke('set_settings', { value: settings });
-}
-
 function onSelection(sel) {
   if (!sel || typeof sel.text !== 'string') return;
   if (!sel.force) {
-    if (settings.inBrowsers === false && isBrowser(sel.app)) return;
-    if (settings.trigger === 'modifier' && !sel.alt) return;
+    if (settings.get().inBrowsers === false && isBrowser(sel.app)) return;
+    if (settings.get().trigger === 'modifier' && !sel.alt) return;
   }
   const result = card.show(sel.text);
   if (!sel.force && !(result && isConfident(result))) {
@@ -73,7 +67,7 @@ function onSelection(sel) {
     return;
   }
   current = sel;
-  wrap.classList.toggle('pill', !sel.force && settings.trigger === 'button');
+  wrap.classList.toggle('pill', !sel.force && settings.get().trigger === 'button');
   place(true);
 }
 
@@ -99,16 +93,16 @@ async function start() {
   document.head.append(style);
   document.getElementById('app').replaceChildren(wrap);
 
-  settings = cleanSettings(await invoke('get_settings', {}));
+  settings = keepSettings(await invoke('get_settings', {}), (s) => card?.setSettings(s));
   card = new Card({
-    settings,
+    settings: settings.get(),
     mode: 'float',
     onClose: hide,
     onSettings: () => {
       hide();
       invoke('open_popup', { view: 'settings' });
     },
-    onSettingsChange: save,
+    onSettingsChange: settings.change,
   });
   const pill = createPill(onPill);
   wrap.append(card.host, pill);
@@ -130,10 +124,6 @@ async function start() {
 
   listen('selection', (e) => onSelection(e.payload));
   listen('dismiss', (e) => onDismiss(e.payload));
-  listen('settings', (e) => {
-    settings = cleanSettings(e.payload);
-    card.setSettings(settings);
-  });
 
   new ResizeObserver(() => {
     place(false);

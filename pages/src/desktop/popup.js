@@ -2,8 +2,8 @@
 // version, the "This computer" section under the settings, the theme, and the native events that switch
 // the view, change the account or change the settings. The window is hidden and shown, never reloaded.
 import { invoke, listen, copyHook } from './bridge.js';
+import { keepSettings } from './page-settings.js';
 import { mountConverter, MAKER_DOMAIN } from '../ui/converter.js';
-import { cleanSettings } from '../ui/settings-model.js';
 import { tokensCss, UI_CSS } from '../ui/ui-css.js';
 import { esc, copyText } from '../ui/dom.js';
 
@@ -25,6 +25,7 @@ let settings;
 let version = '';
 let account = SIGNED_OUT;
 let conv = null;
+let signInMessage = '';
 
 const errorText = (e) => (e instanceof Error ? e.message : String(e));
 
@@ -34,26 +35,34 @@ function applyTheme(s) {
   else root.setAttribute('data-theme', s.theme);
 }
 
-// Shown at once; the store's answer comes back as a `settings` event and changes nothing visible.
-function change(patch) {
-  settings = cleanSettings({ ...settings, ...patch });
-  invoke('set_settings', { value: settings });
-  applyTheme(settings);
-  conv?.setSettings(settings);
+// Each new copy of the record: shown at once for a change made here (the store's answer comes back as a
+// `settings` event and changes nothing visible), and for every record another window or the sync stored.
+function follow(s) {
+  applyTheme(s);
+  conv?.setSettings(s);
 }
+
+const change = (patch) => settings.change(patch);
 
 // Success shows nothing here: the new account state arrives as an `account` event. Failures that are not
 // awaited reach the log through the bridge's unhandled-rejection report.
 const accountOps = {
   get: () => account,
+  // A failure is said inside the popup, in the account box, never in a dialog of the web view's own.
   async signIn() {
+    signInMessage = '';
+    conv?.refreshAccount();
     try {
       await invoke('sign_in', {});
     } catch (e) {
       const message = errorText(e);
-      if (!/cancel/i.test(message)) window.alert(message);
+      if (!/cancel/i.test(message)) {
+        signInMessage = message;
+        conv?.refreshAccount();
+      }
     }
   },
+  message: () => signInMessage,
   signOut() {
     invoke('sign_out', {});
   },
@@ -98,7 +107,7 @@ async function drawExtra(el) {
   }
   const rows = [
     row('Pop up in browsers', 'Chromium, Chrome, Edge, Brave, Vivaldi and Opera. Alt+Shift+E works there either way.',
-      seg2('inBrowsers', settings.inBrowsers === true)),
+      seg2('inBrowsers', settings.get().inBrowsers === true)),
   ];
   if (autostart !== null) rows.push(row('Open at login', '', seg2('autostart', autostart === true)));
   rows.push(row(`Orlimo ${version}`, `by Fenwyck · ${MAKER_DOMAIN}`,
@@ -129,7 +138,7 @@ async function drawExtra(el) {
 function mount(view) {
   conv?.destroy();
   conv = mountConverter(document.getElementById('app'), {
-    getSettings: () => settings,
+    getSettings: () => settings.get(),
     changeSettings: change,
     account: accountOps,
     version,
@@ -145,24 +154,19 @@ async function start() {
   style.textContent = tokensCss(':root') + UI_CSS + PAGE_CSS;
   document.head.append(style);
 
-  settings = cleanSettings(await invoke('get_settings', {}));
+  settings = keepSettings(await invoke('get_settings', {}), follow);
   version = String(await invoke('version', {}));
   // Reading the account file answers "signed out" when there is none; a copy of the program without
   // the account commands counts as signed out as well, instead of leaving the popup empty.
   account = await invoke('account_status', {}).catch(() => SIGNED_OUT);
   invoke('account_sync', {});
-  applyTheme(settings);
+  applyTheme(settings.get());
   mount(viewOf(await invoke('popup_view', {})));
 
   listen('popup-view', (e) => mount(viewOf(e.payload)));
   listen('account', (e) => {
     account = e.payload;
     conv?.refreshAccount();
-  });
-  listen('settings', (e) => {
-    settings = cleanSettings(e.payload);
-    applyTheme(settings);
-    conv?.setSettings(settings);
   });
   // The zone picker's search field keeps its own Escape (it closes only the picker).
   document.addEventListener('keydown', (e) => {

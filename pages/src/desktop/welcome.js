@@ -1,9 +1,9 @@
 // The welcome window's page: what Orlimo does and where it lives, and three sample lines to try the gesture
 // on at once. Its own in-page floater shows the pill and the card right here; the card's settings changes
-// are saved, while changes made in other windows do not reach this page.
-import { invoke, listen, copyHook, platform } from './bridge.js';
+// are saved, and changes made in other windows reach this page too.
+import { invoke, copyHook, platform } from './bridge.js';
+import { keepSettings } from './page-settings.js';
 import { Floater } from '../ui/float.js';
-import { cleanSettings } from '../ui/settings-model.js';
 import { tokensCss, UI_CSS, icon } from '../ui/ui-css.js';
 
 window.__ORLIMO_COPY__ = copyHook;
@@ -29,7 +29,13 @@ ol{margin:6px 0 14px;padding-left:20px;font-size:14px;line-height:1.8;color:var(
 .row{display:flex;gap:8px;align-items:center}
 .try p{margin:8px 0 0;font-size:13px}`;
 
-let settings;
+let floater;
+
+// Each new copy of the record, from this page's card or from another window.
+function follow(s) {
+  applyTheme(s);
+  floater?.setSettings(s);
+}
 
 // The theme setting holds for this page as for the popup; "auto" leaves it to the desktop's colour scheme.
 function applyTheme(s) {
@@ -57,16 +63,11 @@ async function start() {
   document.head.append(style);
   render();
 
-  settings = cleanSettings(await invoke('get_settings', {}));
-  applyTheme(settings);
-  listen('settings', (e) => applyTheme(cleanSettings(e.payload)));
-  const floater = new Floater({
-    getSettings: () => settings,
-    onSettingsChange(patch) {
-      settings = cleanSettings({ ...settings, ...patch });
-      invoke('set_settings', { value: settings });
-      floater.setSettings(settings);
-    },
+  const settings = keepSettings(await invoke('get_settings', {}), follow);
+  applyTheme(settings.get());
+  floater = new Floater({
+    getSettings: settings.get,
+    onSettingsChange: settings.change,
     onOpenSettings: () => invoke('open_popup', { view: 'settings' }),
   });
   // WebKitGTK 2.50 without accelerated compositing leaves the floater's entrance animations on their

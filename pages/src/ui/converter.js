@@ -89,6 +89,7 @@ export function mountConverter(container, opts) {
 
   function accountBox() {
     const st = accountStatus();
+    const failed = account?.message?.() || '';
     if (st.signedIn) {
       return `<div class="et-account"><div class="who">${avatar(st.name)}<div><b>${esc(st.name)}</b>` +
         `<span>${esc(st.email)}</span></div></div>` +
@@ -100,7 +101,8 @@ export function mountConverter(container, opts) {
     return '<div class="et-account"><h3>Use the same settings everywhere</h3>' +
       '<p>Sign in with your Fenwyck account and your settings follow you to every computer where you use Orlimo. ' +
       'Optional — Orlimo works fully without it.</p>' +
-      '<button type="button" class="et-btn et-btn-ink" data-act="signin">Continue with Google</button></div>';
+      '<button type="button" class="et-btn et-btn-ink" data-act="signin">Continue with Google</button>' +
+      `${failed ? `<p class="et-account-msg" role="alert">${esc(failed)}</p>` : ''}</div>`;
   }
 
   function settingsMarkup() {

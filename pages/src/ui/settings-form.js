@@ -1,15 +1,13 @@
 // The settings form: a view over a record it does not own. It shows the record it was last handed, reports
 // each change as a partial record, and shows the change only once the owner hands the new record back.
 import { localZone, cityName, offsetSeconds, gmtLabel } from '../engine/zones.js';
-import { resolveDateOrder } from './settings-model.js';
+import { resolveDateOrder, MAX_EXTRA_ZONES } from './settings-model.js';
 import { mountPicker } from './picker.js';
 import { esc } from './dom.js';
 import { ICONS } from './ui-css.js';
 
 export const SHORTCUT = 'Alt+Shift+E';
 export const MODIFIER = 'Alt';
-
-const MAX_EXTRA_ZONES = 4;
 
 const NUMBER_UNITS = [['auto', 'Auto'], ['s', 's'], ['ms', 'ms'], ['us', 'µs'], ['ns', 'ns']];
 const DATE_ORDERS = [['auto', 'Auto'], ['MDY', 'Apr 5'], ['DMY', '4 May']];

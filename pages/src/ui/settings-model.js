@@ -14,7 +14,8 @@ export const DEFAULTS = Object.freeze({
   inBrowsers: false,
 });
 
-const MAX_EXTRA_ZONES = 4;
+/** How many further zones a record keeps. */
+export const MAX_EXTRA_ZONES = 4;
 const BOOLEAN_KEYS = ['hour12', 'moreFormats', 'inBrowsers'];
 const CHOICES = {
   numberUnit: ['auto', 's', 'ms', 'us', 'ns'],

@@ -130,6 +130,7 @@ const ACCOUNT = `
 .et-account{margin-top:18px;padding:14px;border-radius:12px;background:${C('bg-alt')};border:1px solid ${C('separator')}}
 .et-account h3,.et-account h4{margin:0 0 6px;font-size:13.5px}
 .et-account p{margin:0 0 12px;font-size:12px;line-height:1.45;color:${C('text-secondary')}}
+.et-account .et-account-msg{margin:10px 0 0;color:${C('danger')}}
 .et-account .who{display:flex;align-items:center;gap:10px;margin-bottom:10px;font-size:12px;color:${C('text-tertiary')}}
 .et-account .who b,.et-account .who strong{display:block;font-size:13px;font-weight:700;color:${C('text')}}
 .et-account .who .et-avatar{width:32px;height:32px;font-size:14px}`;

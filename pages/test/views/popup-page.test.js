@@ -78,8 +78,8 @@ test('popup-view remounts a fresh converter in the named view; an account event 
   assert.equal(await page.locator('.et-now').count(), 1, 'the main view');
 });
 
-test('a failed sign-in shows its message in an alert unless it was cancelled; manage opens the account page', async () => {
-  for (const [error, alerted] of [
+test('a failed sign-in says so in the account box, never in a dialog, unless cancelled; manage opens the account page', async () => {
+  for (const [error, said] of [
     ['Sign-in was cancelled.', null],
     ['CANCELLED by the user', null],
     ['Sign-in timed out — please try again.', 'Sign-in timed out — please try again.'],
@@ -94,7 +94,9 @@ test('a failed sign-in shows its message in an alert unless it was cancelled; ma
     await page.waitForFunction(() => calls.some((c) => c.cmd === 'sign_in'));
     // A round trip through the page after the rejection has been handled.
     await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
-    assert.deepEqual(dialogs, alerted ? [alerted] : [], error);
+    assert.deepEqual(dialogs, [], error);
+    const shown = await page.locator('.et-account [role="alert"]').allTextContents();
+    assert.deepEqual(shown, said ? [said] : [], error);
   }
 
   const page = await openPopup({ answers: { popup_view: 'settings', account_status: { signedIn: true, name: 'Ada', email: 'a@b.c' } } });

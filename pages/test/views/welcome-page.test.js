@@ -1,7 +1,7 @@
 // The welcome page in a real browser, against a small stand-in for the shell's page API: its texts, the
 // samples tried with the in-page floater in the default zone, the card's settings saved, and a failing
 // start. The end-to-end suite selects a sample with the pointer in the real welcome window.
-/* global calls, listeners */
+/* global calls, emit */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';
@@ -10,14 +10,15 @@ const { open, screenshot } = useHarness();
 
 const shell = (settings, fail = {}) => `<div id="app"></div><script>
 window.calls = [];
-window.listeners = {};
+const handlers = {};
+window.emit = (event, payload) => (handlers[event] || []).forEach((fn) => fn({ payload }));
 window.__ORLIMO__ = {
   invoke(cmd, args) {
     calls.push({ cmd, args });
     if (${JSON.stringify(fail)}[cmd]) return Promise.reject(new Error(cmd + ' failed'));
     return Promise.resolve(cmd === 'get_settings' ? ${JSON.stringify(settings)} : null);
   },
-  listen(event, fn) { (listeners[event] ||= []).push(fn); },
+  listen(event, fn) { (handlers[event] ||= []).push(fn); },
 };
 </script>`;
 
@@ -80,6 +81,20 @@ test('the card\'s changes are saved whole and shown at once; its settings button
   assert.deepEqual(await page.evaluate(() => calls.at(-1)), { cmd: 'open_popup', args: { view: 'settings' } });
 });
 
+test('a record stored by another window meanwhile is kept: the card\'s next change builds on it', async () => {
+  const page = await openWelcome({ trigger: 'instant', zone: 'Europe/Berlin' });
+  // The popup changed the zone and the theme after this page read the record.
+  await page.evaluate(() => emit('settings', { trigger: 'instant', zone: 'Asia/Tokyo', theme: 'dark' }));
+  await sample(page, '1730793600').dblclick();
+  const card = page.locator('orlimo-card');
+  // 08:00 UTC is 17:00 in Tokyo: the card shows the newer record at once.
+  assert.match(await card.locator('.card').textContent(), /17:00:00/);
+  await card.locator('.more').click();
+  const saved = await page.evaluate(() => calls.filter((c) => c.cmd === 'set_settings').map((c) => c.args.value));
+  assert.equal(saved.length, 1);
+  assert.deepEqual([saved[0].zone, saved[0].theme, saved[0].moreFormats], ['Asia/Tokyo', 'dark', true]);
+});
+
 test('a failing get_settings leaves the texts without a floater and is reported', async () => {
   const page = await openWelcome({}, { get_settings: true });
   await page.waitForFunction(() => calls.some((c) => c.cmd === 'js_log'));
@@ -117,10 +132,10 @@ test('the theme setting holds for the page: dark from the start, and a settings 
   assert.equal(await page.locator('orlimo-card').getAttribute('data-theme'), 'dark');
   await screenshot(page, 'welcome-dark-card');
 
-  await page.evaluate(() => listeners.settings.forEach((fn) => fn({ payload: { theme: 'light' } })));
+  await page.evaluate(() => emit('settings', { theme: 'light' }));
   const light = await look();
   assert.equal(light.theme, 'light');
   assert.notEqual(light.bg, dark.bg);
-  await page.evaluate(() => listeners.settings.forEach((fn) => fn({ payload: { theme: 'auto' } })));
+  await page.evaluate(() => emit('settings', { theme: 'auto' }));
   assert.equal((await look()).theme, null);
 });

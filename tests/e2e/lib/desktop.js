@@ -32,7 +32,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-export const BINARY = path.join(ROOT, 'build', 'orlimo');
+// ORLIMO_TEST_BINARY: another build of the program (the ThreadSanitizer build of `make tsan`).
+export const BINARY = process.env.ORLIMO_TEST_BINARY || path.join(ROOT, 'build', 'orlimo');
 export const FIXTURES = path.join(ROOT, 'tests', 'e2e', 'fixtures');
 export const SCREENS = path.join(ROOT, 'build', 'screens');
 const FOLLOWER = path.join(ROOT, 'tests', 'e2e', 'lib', 'follow-browser.mjs');
@@ -118,6 +119,18 @@ export async function waitUntil(fn, timeout = DEFAULT_TIMEOUT, what = 'condition
     if (Date.now() > end) throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 25));
   }
+}
+
+/**
+ * Waits until the file at `file` holds what `want` accepts (a text, or a function of the text): settings
+ * are written by a writer thread of the app's own, so the file can trail the command's trace line.
+ */
+export function waitFile(file, want, timeout = DEFAULT_TIMEOUT) {
+  const ok = typeof want === 'function' ? want : (t) => t === want;
+  return waitUntil(async () => {
+    const text = await readFile(file, 'utf8').catch(() => null);
+    return text !== null && ok(text) ? text : false;
+  }, timeout, `${path.basename(file)} to hold what the test wants`);
 }
 
 function readLine(stream) {

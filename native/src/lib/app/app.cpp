@@ -16,9 +16,11 @@
 #include "lib/app/selection_wiring.h"
 #include "lib/app/single_instance.h"
 #include "lib/app/x_errors.h"
+#include "lib/bridge/shell.h"
+#include "lib/bridge/shell_commands.h"
 #include "lib/config.h"
 #include "lib/handles/glib.h"
-#include "lib/store/app_state.h"
+#include "lib/settings/settings.h"
 #include "lib/store/files.h"
 #include "lib/store/log_file.h"
 #include "lib/store/paths.h"
@@ -44,8 +46,10 @@ std::optional<std::string> start_up(GtkApplication* app) {
   // Copies left by a writer that crashed mid-write; the account's would hold a token.
   if (auto path = settings_path()) remove_stale_temporaries(*path);
   remove_stale_account_files();
-  app_state().replace_settings(load_settings());
-  if (auto error = create_windows(app)) return error;
+  start_settings(load_settings());
+  broadcast_settings_changes();
+  on_popup_view([](const std::string& view) { emit(Event::popup_view, view); });
+  if (auto error = create_windows(app, create_page_view)) return error;
   if (auto error = create_tray(app)) return error;
   // Another program holding Alt+Shift+E leaves the program without the shortcut, nothing more.
   install_show_card_action(app);
@@ -57,10 +61,10 @@ std::optional<std::string> start_up(GtkApplication* app) {
   bind_portal_shortcut();
   write_start_line();
   start_selection_watcher();
-  start_periodic_sync();
+  start_sync_worker();
   if (first_run) {
     // The file now exists, so the next start is not a first run.
-    save_settings(json::object());
+    queue_settings_save(json::object());
     show_welcome();
   }
   return std::nullopt;
@@ -88,11 +92,6 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
 std::optional<std::string> forced_gdk_backend(const char* wayland_display, const char* gdk_backend) {
   if (wayland_display && !gdk_backend) return "x11";
   return std::nullopt;
-}
-
-std::vector<std::string>& own_environment() {
-  static auto* names = new std::vector<std::string>;
-  return *names;
 }
 
 void start_selection_watcher() {
@@ -131,7 +130,9 @@ int run_application(int argc, char** argv) {
   g_signal_connect(app.get(), "startup", G_CALLBACK(on_startup), nullptr);
   g_signal_connect(app.get(), "command-line", G_CALLBACK(on_command_line), nullptr);
   const int status = g_application_run(G_APPLICATION(app.get()), argc, argv);
-  stop_periodic_sync();
+  // A sync in progress is left to the process's end; a settings save is finished first.
+  stop_sync_worker();
+  flush_settings();
   return build_failed ? 1 : status;
 }
 

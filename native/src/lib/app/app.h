@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace orlimo {
 
@@ -13,10 +12,6 @@ std::optional<std::string> forced_gdk_backend(const char* wayland_display, const
 
 /// Runs the desktop application; returns the process's exit status.
 int run_application(int argc, char** argv);
-
-/// The environment variables this process set for itself at start (not the user's); programs it
-/// launches (the browser of open_url) get them removed.
-std::vector<std::string>& own_environment();
 
 /// Starts the selection watcher on a thread of its own the first time it is called; later calls (the
 /// start-up routine, `ax_granted`) return at once. Safe from any thread.

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "lib/app/app.h"
+#include "lib/bridge/shell.h"
 
 namespace orlimo {
 

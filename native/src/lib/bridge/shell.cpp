@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lib/bridge/commands.h"
@@ -15,6 +16,7 @@
 #include "lib/handles/glib.h"
 #include "lib/rules/url_policy.h"
 #include "lib/store/local_zone.h"
+#include "lib/windows/window_list.h"
 
 namespace orlimo {
 
@@ -32,17 +34,6 @@ using UserScriptPtr = RefPtr<WebKitUserScript, webkit_user_script_ref, webkit_us
 constexpr unsigned web_memory_limit_mb = 96;
 
 constexpr const char* deliver_call = "if (window.__ORLIMO_DELIVER__) window.__ORLIMO_DELIVER__(name, payload);";
-
-struct ShellWindow {
-  std::string label;
-  GtkWindow* window;
-  WebKitWebView* view;
-};
-
-std::vector<ShellWindow>& windows() {
-  static auto* list = new std::vector<ShellWindow>;
-  return *list;
-}
 
 // The computer's zone as a JSON text for the page API: a zone name, or null when the system gives none.
 std::string system_zone_json() {
@@ -97,12 +88,6 @@ WebKitSettings* shared_settings() {
   return settings;
 }
 
-ShellWindow* find(std::string_view label) {
-  for (auto& w : windows())
-    if (w.label == label) return &w;
-  return nullptr;
-}
-
 // The views never leave the app's own pages: a link or script navigation elsewhere is refused, and so
 // is every new window. open_url is the only way out.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
@@ -144,8 +129,8 @@ struct BridgeData {
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   const std::string& label = static_cast<BridgeData*>(data)->label;
-  ShellWindow* window = find(label);
-  const char* uri = window ? webkit_web_view_get_uri(window->view) : nullptr;
+  WebKitWebView* view = find_view(label);
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
   // Only the app's own pages get an answer.
   if (!uri || !is_app_page(uri)) {
     webkit_script_message_reply_return_error_message(reply, "refused: not an Orlimo page");
@@ -179,16 +164,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
 
-  // Worker commands: blocking work off the main thread; the answer goes back through the main loop.
-  // The reply and the context are held until the answer is given; both are released on the main thread.
+  // Worker commands: blocking work off the main thread; the answer goes back through the main loop,
+  // holding the reply and its context until then.
   auto held = std::make_shared<HeldReply>(HeldReply{{add_ref, reply}, {add_ref, context}});
-  std::thread([run = std::move(call.run), caller, label, name, args, held] {
-    Reply r = run(caller);
-    run_on_main([r = std::move(r), label, name, args, held] {
-      trace_command(label, name, args, r.ok);
-      if (!r.no_answer) answer(held->reply.get(), held->context.get(), r);
-    });
-  }).detach();
+  run_on_worker([run = std::move(call.run), caller] { return run(caller); },
+                [label, name, args, held](const Reply& r) {
+                  trace_command(label, name, args, r.ok);
+                  if (!r.no_answer) answer(held->reply.get(), held->context.get(), r);
+                });
   return TRUE;
 }
 
@@ -198,7 +181,7 @@ void on_delivered(GObject* view, GAsyncResult* result, gpointer) {
       adopt, webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, dropped.out()));
 }
 
-void deliver(const ShellWindow& w, std::string_view event, const ordered_json& payload, const std::string& text) {
+void deliver(const PageWindow& w, std::string_view event, const ordered_json& payload, const std::string& text) {
   trace_event(w.label, event, payload);
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
@@ -234,6 +217,16 @@ void run_on_main(std::function<void()> fn) {
   g_source_attach(source.get(), g_main_context_default());
 }
 
+void run_on_worker(std::function<Reply()> work, std::function<void(const Reply&)> answer,
+                   std::function<void(std::function<void()>)> post) {
+  std::thread([work = std::move(work), answer = std::move(answer), post = std::move(post)]() mutable {
+    Reply r = work();
+    // Handed over, not copied: a copy kept here would be dropped when this thread unwinds, which may come
+    // after the main loop has run the answer, and would then release a WebKit reply off the main thread.
+    post([r = std::move(r), answer = std::exchange(answer, nullptr)] { answer(r); });
+  }).detach();
+}
+
 WebKitWebView* create_page_view(std::string_view label, std::string_view page, bool transparent) {
   // One content manager per view, so a message tells which window sent it.
   GObjectPtr<WebKitUserContentManager> content(adopt, webkit_user_content_manager_new());
@@ -249,7 +242,7 @@ WebKitWebView* create_page_view(std::string_view label, std::string_view page, b
       GConnectFlags{});
 
   // Every view after the first is related to it, so all three share one web process.
-  WebKitWebView* first = windows().empty() ? nullptr : windows().front().view;
+  WebKitWebView* first = page_windows().empty() ? nullptr : page_windows().front().view;
   auto* object = first ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, "settings", shared_settings(),
                                       "user-content-manager", content.get(), nullptr)
                        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_context(), "settings",
@@ -265,25 +258,16 @@ WebKitWebView* create_page_view(std::string_view label, std::string_view page, b
   return view;
 }
 
-void register_window(std::string_view label, GtkWindow* window, WebKitWebView* view) {
-  windows().push_back({std::string(label), window, view});
-}
-
-GtkWindow* find_window(std::string_view label) {
-  ShellWindow* w = find(label);
-  return w ? w->window : nullptr;
-}
-
-WebKitWebView* find_view(std::string_view label) {
-  ShellWindow* w = find(label);
-  return w ? w->view : nullptr;
-}
-
 void emit(Event event, const ordered_json& payload) {
   const EventRoute& route = event_route(event);
   const std::string text = payload.dump(-1, ' ', false, json::error_handler_t::replace);
-  for (const auto& w : windows())
+  for (const auto& w : page_windows())
     if (!route.only_window || w.label == *route.only_window) deliver(w, route.name, payload, text);
+}
+
+std::vector<std::string>& own_environment() {
+  static auto* names = new std::vector<std::string>;
+  return *names;
 }
 
 void quit_app() {

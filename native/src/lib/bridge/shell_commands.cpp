@@ -5,15 +5,12 @@
 #include <memory>
 #include <optional>
 
-#include "account/sync.h"
-#include "lib/app/app.h"
 #include "lib/bridge/shell.h"
 #include "lib/config.h"
 #include "lib/handles/glib.h"
 #include "lib/rules/url_policy.h"
-#include "lib/store/app_state.h"
+#include "lib/settings/settings.h"
 #include "lib/store/autostart.h"
-#include "lib/store/settings_store.h"
 #include "lib/windows/card_window.h"
 #include "lib/windows/windows.h"
 
@@ -73,21 +70,19 @@ PlaceArgs decode_place(ArgReader& a) {
   return PlaceArgs{a.number("w"), a.number("h"), a.get<Anchor>("anchor"), a.boolean("pill")};
 }
 
-void store_settings(const json& value) {
-  app_state().replace_settings(value);
-  save_settings(value);
-  emit(Event::settings, value);
+void broadcast_settings_changes() {
+  // The record as it stands when the main loop gets to it: a change from another thread can be
+  // overtaken by a page's newer one, and the pages must end with the newest.
+  on_settings_change(
+      [](const json&, SettingsOrigin) { run_on_main([] { emit(Event::settings, current_settings()); }); });
 }
 
 namespace handlers {
 
-Reply get_settings(const Caller&) { return Reply::of(app_state().settings()); }
+Reply get_settings(const Caller&) { return Reply::of(current_settings()); }
 
 Reply set_settings(const ValueArg& v, const Caller&) {
-  store_settings(v.value);
-  // Here, not in store_settings: a sync that adopts the service's record must not stamp it as a local
-  // change.
-  mark_local_change();
+  change_settings(v.value, SettingsOrigin::page);
   return Reply::null();
 }
 
@@ -125,11 +120,6 @@ Reply set_autostart(const FlagArg& on, const Caller&) {
 // Reading the selection needs no permission on X11.
 Reply ax_status(const Caller&) { return Reply::of(true); }
 Reply open_ax_settings(const Caller&) { return Reply::null(); }
-
-Reply ax_granted(const Caller&) {
-  start_selection_watcher();
-  return Reply::null();
-}
 
 Reply popup_view(const Caller&) { return Reply::of(orlimo::popup_view()); }
 

@@ -42,9 +42,8 @@ PlaceArgs decode_place(ArgReader& a);
 /// `card_keyboard`'s `on`, true when left out: the card page sends none with the press that wants typing.
 inline FlagArg decode_keyboard(ArgReader& a) { return FlagArg{a.has("on") ? a.boolean("on") : true}; }
 
-/// Replaces the in-memory record, writes the settings file and broadcasts `settings` with the record.
-/// Main thread (the sync hands its adopted record over with run_on_main).
-void store_settings(const nlohmann::json& value);
+/// Sends `settings` to every window after each change of the record, from whichever thread made it.
+void broadcast_settings_changes();
 
 /// Opens `url` in the desktop's default browser (main thread); the opener's error text on failure.
 std::optional<std::string> open_in_browser(const std::string& url);
@@ -62,7 +61,6 @@ Reply autostart_status(const Caller&);
 Reply set_autostart(const FlagArg& on, const Caller&);
 Reply ax_status(const Caller&);
 Reply open_ax_settings(const Caller&);
-Reply ax_granted(const Caller&);
 Reply popup_view(const Caller&);
 Reply open_popup(const TextArg& view, const Caller&);
 Reply hide_popup(const Caller&);

@@ -14,6 +14,7 @@
 
 #include "lib/cli/convert_engine.h"
 #include "lib/config.h"
+#include "lib/rules/selection_text.h"
 #include "lib/store/local_zone.h"
 #include "lib/store/settings_store.h"
 
@@ -61,13 +62,9 @@ std::string request_text(const ConvertOptions& o) {
   return r.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Selections come from anywhere: invalid UTF-8 becomes U+FFFD, as it would on its way into a page.
-std::string valid_utf8(std::string_view text) {
-  char* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string out(fixed);
-  g_free(fixed);
-  return out;
-}
+// Selections come from anywhere: invalid UTF-8 is repaired exactly as on its way to the card, so the same
+// bytes read the same here.
+std::string valid_utf8(std::string_view text) { return decode_utf8_lossy(text); }
 
 bool write_out(const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;

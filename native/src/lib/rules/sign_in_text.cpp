@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lib/rules/selection_text.h"
+
 namespace orlimo {
 
 std::string base64url(std::string_view bytes) {
@@ -48,39 +50,6 @@ std::string start_address(std::string_view base, std::uint16_t port, std::string
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `i`, or 0 with `bad` set to the length of its maximal
-// ill-formed prefix (at least 1), following Unicode's "maximal subpart" practice for U+FFFD.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& bad) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = b(i);
-  if (lead < 0x80) return 1;
-  std::size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 3;
-    if (lead == 0xE0) lo = 0xA0;  // overlong
-    if (lead == 0xED) hi = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 4;
-    if (lead == 0xF0) lo = 0x90;  // overlong
-    if (lead == 0xF4) hi = 0x8F;  // past U+10FFFF
-  } else {
-    bad = 1;
-    return 0;
-  }
-  std::size_t k = 1;
-  for (; k < need && i + k < s.size(); ++k) {
-    const unsigned char c = b(i + k);
-    const bool ok = k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
-    if (!ok) break;
-  }
-  if (k == need) return need;
-  bad = k;
-  return 0;
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -90,31 +59,11 @@ int hex_value(char c) {
 
 }  // namespace
 
-bool is_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t bad = 0;
-    const std::size_t n = utf8_sequence(bytes, i, bad);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
+// One repair for every text that comes from outside, the one the selection goes through: the same bytes
+// read the same in the card, the sign-in callback and `orlimo convert`.
+bool is_utf8(std::string_view bytes) { return decode_utf8_lossy(bytes) == bytes; }
 
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t bad = 0;
-    if (const std::size_t n = utf8_sequence(bytes, i, bad); n > 0) {
-      out.append(bytes.substr(i, n));
-      i += n;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += bad;
-    }
-  }
-  return out;
-}
+std::string utf8_lossy(std::string_view bytes) { return decode_utf8_lossy(bytes); }
 
 std::string form_decode(std::string_view value) {
   std::string bytes;
@@ -163,35 +112,45 @@ RequestTarget request_target(std::string_view line) {
 
 namespace {
 
-constexpr std::string_view success_page =
-    "<!doctype html>\n"
-    "<html lang=\"en\">\n"
-    "<head>\n"
-    "<meta charset=\"utf-8\">\n"
-    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-    "<title>Orlimo</title>\n"
-    "<style>\n"
-    "body{margin:0;min-height:100vh;display:grid;place-items:center;"
-    "font:16px/1.5 system-ui,-apple-system,\"Segoe UI\",sans-serif;background:#FAFBFE;color:#1D1E20}\n"
-    "@media (prefers-color-scheme:dark){body{background:#090A0C;color:#F4F6F8}}\n"
-    "main{text-align:center;padding:24px}\n"
-    "h1{font-size:24px;margin:0 0 8px}\n"
-    "p{margin:0;opacity:.7}\n"
-    "</style>\n"
-    "</head>\n"
-    "<body>\n"
-    "<main>\n"
-    "<h1>You\u2019re signed in to Orlimo.</h1>\n"
-    "<p>You can close this tab and go back to the app.</p>\n"
-    "</main>\n"
-    "</body>\n"
-    "</html>\n";
+// The page the browser is left on: the heading says how the sign-in ended.
+std::string result_page(std::string_view heading) {
+  std::string page =
+      "<!doctype html>\n"
+      "<html lang=\"en\">\n"
+      "<head>\n"
+      "<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>Orlimo</title>\n"
+      "<style>\n"
+      "body{margin:0;min-height:100vh;display:grid;place-items:center;"
+      "font:16px/1.5 system-ui,-apple-system,\"Segoe UI\",sans-serif;background:#FAFBFE;color:#1D1E20}\n"
+      "@media (prefers-color-scheme:dark){body{background:#090A0C;color:#F4F6F8}}\n"
+      "main{text-align:center;padding:24px}\n"
+      "h1{font-size:24px;margin:0 0 8px}\n"
+      "p{margin:0;opacity:.7}\n"
+      "</style>\n"
+      "</head>\n"
+      "<body>\n"
+      "<main>\n"
+      "<h1>";
+  page += heading;
+  page +=
+      "</h1>\n"
+      "<p>You can close this tab and go back to the app.</p>\n"
+      "</main>\n"
+      "</body>\n"
+      "</html>\n";
+  return page;
+}
 
 }  // namespace
 
-std::string callback_response(bool success) {
-  const std::string_view status = success ? "200 OK" : "404 Not Found";
-  const std::string_view body = success ? success_page : std::string_view("Not found");
+std::string callback_response(CallbackAnswer kind) {
+  // A cancelled sign-in is a page of its own too: the browser is not left on a bare "Not found".
+  const std::string_view status = kind == CallbackAnswer::not_found ? "404 Not Found" : "200 OK";
+  const std::string body = kind == CallbackAnswer::signed_in   ? result_page("You\u2019re signed in to Orlimo.")
+                           : kind == CallbackAnswer::cancelled ? result_page("Sign-in to Orlimo was cancelled.")
+                                                               : std::string("Not found");
   std::string r = "HTTP/1.1 ";
   r += status;
   r += "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";

@@ -43,7 +43,12 @@ struct RequestTarget {
 /// A line that is not UTF-8 counts as empty.
 RequestTarget request_target(std::string_view line);
 
-/// A whole HTTP/1.1 answer of the callback listener: 200 with the success page, or 404 "Not found".
-std::string callback_response(bool success);
+/// How the callback listener answers a request: the sign-in's own callback with a code (signed in) or
+/// without one (cancelled), or anything else (not found).
+enum class CallbackAnswer { signed_in, cancelled, not_found };
+
+/// A whole HTTP/1.1 answer of the callback listener: 200 with a page that says how the sign-in ended, or
+/// 404 "Not found".
+std::string callback_response(CallbackAnswer kind);
 
 }  // namespace orlimo

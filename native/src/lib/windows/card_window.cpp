@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "lib/bridge/shell.h"
 #include "lib/rules/card_shape.h"
+#include "lib/windows/window_list.h"
 #include "lib/windows/windows.h"
 
 namespace orlimo {

@@ -1,5 +1,6 @@
 #include "lib/windows/windows.h"
 
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -7,8 +8,8 @@
 #include <gdk/gdkx.h>
 #include <glib.h>
 
-#include "lib/bridge/shell.h"
 #include "lib/windows/popup_shape.h"
+#include "lib/windows/window_list.h"
 
 namespace orlimo {
 
@@ -30,6 +31,11 @@ constexpr WindowSpec specs[] = {
 };
 
 std::mutex view_mutex;
+
+std::function<void(const std::string&)>& popup_view_listener() {
+  static auto* fn = new std::function<void(const std::string&)>;
+  return *fn;
+}
 std::string current_view = "main";
 
 // When the popup last lost the focus while a pointer button was down (monotonic microseconds, 0: not
@@ -108,7 +114,7 @@ void set_inner_size(GtkWindow* window, int width, int height) {
   gtk_window_resize(window, width, height);
 }
 
-std::optional<std::string> create_windows(GtkApplication* app) {
+std::optional<std::string> create_windows(GtkApplication* app, const MakeView& make_view) {
   for (const WindowSpec& s : specs) {
     // The card is never managed (override-redirect): window managers would otherwise place it by their
     // own rules (sway centres and floats it, with a minimum size a pill is smaller than) and give it the
@@ -140,7 +146,7 @@ std::optional<std::string> create_windows(GtkApplication* app) {
       gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
     }
 
-    WebKitWebView* view = create_page_view(s.label, s.page, s.transparent);
+    WebKitWebView* view = make_view(s.label, s.page, s.transparent);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
     set_inner_size(window, s.width, s.height);
@@ -158,6 +164,8 @@ std::optional<std::string> create_windows(GtkApplication* app) {
   follow_popup_frame(find_window("popup"));
   return std::nullopt;
 }
+
+void on_popup_view(std::function<void(const std::string&)> fn) { popup_view_listener() = std::move(fn); }
 
 void drop_handlers_at_hide(GtkWindow* window) {
   g_signal_connect_after(window, "hide", G_CALLBACK(+[](GtkWidget* w, gpointer) {
@@ -177,7 +185,7 @@ void open_popup(std::string_view view, std::optional<Rect> icon) {
     std::lock_guard lock(view_mutex);
     current_view = view == "settings" ? "settings" : "main";
   }
-  emit(Event::popup_view, std::string(view));
+  if (popup_view_listener()) popup_view_listener()(std::string(view));
 
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
   int w = 0, h = 0;

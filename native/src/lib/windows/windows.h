@@ -3,8 +3,10 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +15,15 @@
 
 namespace orlimo {
 
-/// Creates the three windows hidden, each with its page; the error text when one cannot be made.
-std::optional<std::string> create_windows(GtkApplication* app);
+/// Makes the webview of one window: its label, its page ("card.html") and whether it is transparent.
+using MakeView = std::function<WebKitWebView*(std::string_view label, std::string_view page, bool transparent)>;
+
+/// Creates the three windows hidden, each with the page `make_view` gives it; the error text when one
+/// cannot be made.
+std::optional<std::string> create_windows(GtkApplication* app, const MakeView& make_view);
+
+/// Calls `fn` with the view text each time the popup is opened (the shell broadcasts it to the pages).
+void on_popup_view(std::function<void(const std::string&)> fn);
 
 /// Opens the popup with `view` ("settings" selects the settings view, anything else the main one),
 /// broadcasting `popup-view` with the text unchanged: next to the tray icon when `icon` is given,

@@ -1,11 +1,22 @@
 // The one command table: every command a page can call, one row each, naming its argument decoder, its
 // handler and the thread it runs on.
 #include "account/account_commands.h"
+#include "lib/app/app.h"
 #include "lib/app/desktop_session.h"
 #include "lib/bridge/commands.h"
 #include "lib/bridge/shell_commands.h"
 
 namespace orlimo {
+
+namespace handlers {
+
+// Starts the selection watcher if it is not running yet (the once-only start).
+Reply ax_granted(const Caller&) {
+  start_selection_watcher();
+  return Reply::null();
+}
+
+}  // namespace handlers
 
 const std::vector<Command>& command_table() {
   namespace h = handlers;
