@@ -88,8 +88,10 @@ function createCompanion({ Gio, GLib, Meta, Clutter }, version) {
   function overCap(text) {
     // A loose trim (JavaScript's white space and NEL): Orlimo applies its exact rule to what it gets.
     const trimmed = text.replace(/^[\s\u0085]+|[\s\u0085]+$/gu, '');
+    // Counted in code points, as Orlimo counts; a long text is not walked to its end.
     let chars = 0;
-    for (const _ of trimmed) if (++chars > MAX_CHARS) return true;
+    for (let i = 0; i < trimmed.length; i += trimmed.codePointAt(i) > 0xffff ? 2 : 1)
+      if (++chars > MAX_CHARS) return true;
     return false;
   }
 
@@ -207,10 +209,10 @@ function createCompanion({ Gio, GLib, Meta, Clutter }, version) {
 
   return {
     enable() {
-      exported = Gio.DBusExportedObject.wrapJSObject(OWN_XML, diagnostics);
-      exported.export(Gio.DBus.session, OWN_PATH);
       // An X11 session needs no companion: Orlimo sees every selection there itself.
       if (!Meta.is_wayland_compositor()) return;
+      exported = Gio.DBusExportedObject.wrapJSObject(OWN_XML, diagnostics);
+      exported.export(Gio.DBus.session, OWN_PATH);
       watchId = Gio.bus_watch_name(Gio.BusType.SESSION, ORLIMO_NAME, Gio.BusNameWatcherFlags.NONE,
         (_conn, _name, owner) => {
           if (orlimo) unhook();

@@ -15,6 +15,7 @@ case "$prefix" in
 esac
 root="$destdir$prefix"
 share="$root/share"
+gnome_extensions="orlimo@fenwyck.com orlimo-legacy@fenwyck.com"
 
 # One line per installed file: mode, source (built or committed), target.
 manifest() {
@@ -27,6 +28,13 @@ manifest() {
   local size
   for size in 16 24 32 48 64 128 256; do
     echo "0644 build/icons/${size}x${size}/$app_id.png $share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+  done
+  # The GNOME Shell companion: GNOME Shell 45 and later load the first, 43–44 the second.
+  local uuid file
+  for uuid in $gnome_extensions; do
+    for file in metadata.json extension.js companion.js; do
+      echo "0644 build/gnome-shell/$uuid/$file $share/gnome-shell/extensions/$uuid/$file"
+    done
   done
 }
 
@@ -66,6 +74,10 @@ do_uninstall() {
       echo "removed $dst"
     fi
   done < <(manifest)
+  local uuid
+  for uuid in $gnome_extensions; do
+    rmdir "$share/gnome-shell/extensions/$uuid" 2>/dev/null || true
+  done
   refresh_caches
 }
 

@@ -137,7 +137,7 @@ function readLine(stream) {
   });
 }
 
-class App {
+export class App {
   constructor(child) {
     this.child = child;
     this.trace = [];

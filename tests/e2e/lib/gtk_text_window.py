@@ -1,7 +1,7 @@
 """A GTK 3 window holding one selectable line of text, for drag-selection tests on Wayland or X.
 
-  gtk_text_window.py TEXT
-The window is fullscreen, so its origin is the screen's; once it is drawn and focused it prints one
+  gtk_text_window.py TEXT [TOP]
+The text's top-left corner is at (200, TOP) (default 200) in the window. The window is fullscreen, so its origin is the screen's; once it is drawn and focused it prints one
 JSON line with the text's box in screen pixels: {"x":…, "y":…, "w":…, "h":…}.
 """
 
@@ -11,14 +11,14 @@ import sys
 import gi
 
 gi.require_version('Gtk', '3.0')
-from gi.repository import GLib, Gtk  # noqa: E402
+from gi.repository import GLib, Gtk, Pango  # noqa: E402
 
 text = sys.argv[1]
 win = Gtk.Window(title='orlimo-test-text')
 label = Gtk.Label(label=text, selectable=True, halign=Gtk.Align.START, valign=Gtk.Align.START)
 label.set_margin_start(200)
-label.set_margin_top(200)
-label.override_font(__import__('gi.repository.Pango', fromlist=['Pango']).FontDescription('Monospace 28'))
+label.set_margin_top(int(sys.argv[2]) if len(sys.argv) > 2 else 200)
+label.override_font(Pango.FontDescription('Monospace 28'))
 win.add(label)
 reported = False
 
@@ -28,11 +28,9 @@ def report():
     if reported or not win.is_active():
         return True
     reported = True
-    a = label.get_allocation()
-    layout_x, layout_y = label.get_layout_offsets()
+    x, y = label.get_layout_offsets()
     w, h = label.get_layout().get_pixel_size()
-    print(json.dumps({'x': layout_x, 'y': layout_y, 'w': w, 'h': h, 'alloc': [a.x, a.y, a.width, a.height]}),
-          flush=True)
+    print(json.dumps({'x': x, 'y': y, 'w': w, 'h': h}), flush=True)
     return False
 
 

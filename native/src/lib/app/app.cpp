@@ -50,6 +50,7 @@ std::optional<std::string> start_up(GtkApplication* app) {
     std::fputs("Alt+Shift+E is not available (another program holds it); running without the shortcut.\n", stderr);
   write_start_line();
   start_selection_watcher();
+  link_gnome_companion(g_application_get_dbus_connection(G_APPLICATION(app)));
   start_periodic_sync();
   if (first_run) {
     // The file now exists, so the next start is not a first run.

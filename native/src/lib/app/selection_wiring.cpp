@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "lib/app/gnome_companion.h"
 #include "lib/bridge/shell.h"
 #include "lib/shortcut/shortcut.h"
 #include "lib/windows/card_window.h"
@@ -16,6 +17,8 @@ namespace {
 const SelectionSink& program_sink() {
   static const SelectionSink sink{
       [](const SelectionPayload& payload) {
+        // The companion sees X apps' selections too (the shell mirrors X's PRIMARY): one pill each.
+        if (!payload.force && gnome_companion_live()) return;
         run_on_main([p = nlohmann::ordered_json(payload)] { emit(Event::selection, p); });
       },
       [] { run_on_main([] { emit(Event::dismiss, nullptr); }); },
@@ -29,12 +32,20 @@ const SelectionSink& program_sink() {
 bool install_shortcut() {
   track_card_scale();
   // Each press reads on a thread and connection of its own, so the main loop never waits for an owner.
-  return register_shortcut([] { std::thread([] { forced_selection(program_sink()); }).detach(); });
+  return register_shortcut([] {
+    if (gnome_companion_forced_read()) return;
+    std::thread([] { forced_selection(program_sink()); }).detach();
+  });
 }
 
 void watch_selection() {
   run_on_main(track_card_scale);
   run_selection_watcher(program_sink());
+}
+
+void link_gnome_companion(GDBusConnection* bus) {
+  start_gnome_companion(bus, {[](const SelectionPayload& payload) { emit(Event::selection, nlohmann::ordered_json(payload)); },
+                              [] { return card_state(); }});
 }
 
 }  // namespace orlimo

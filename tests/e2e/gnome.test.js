@@ -1,0 +1,132 @@
+// GNOME Shell on Wayland, headless, with Orlimo's companion enabled: selections made in Wayland apps
+// reach Orlimo through the companion, and only while Orlimo runs. Needs root (a throw-away user runs
+// the shell) and the gnome-shell package; skipped otherwise.
+import { test, describe, before, after, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { once } from 'node:events';
+import { ROOT, commandLine } from './lib/desktop.js';
+import { isSelection, watcherIdle } from './lib/selection.js';
+import { startGnome, gnomeSkipReason } from './lib/gnome.js';
+
+const TEXT_WINDOW = path.join(ROOT, 'tests', 'e2e', 'lib', 'gtk_text_window.py');
+const skip = gnomeSkipReason();
+
+const isReport = (l) => l.kind === 'event' && l.target === 'companion' && l.name === 'report';
+const firstLine = (stream) =>
+  new Promise((resolve, reject) => {
+    let buf = '';
+    stream.setEncoding('utf8');
+    stream.on('data', (d) => {
+      buf += d;
+      if (buf.includes('\n')) resolve(buf.slice(0, buf.indexOf('\n')));
+    });
+    stream.on('end', () => reject(new Error('the text window ended before it was drawn')));
+  });
+
+describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () => {
+  let gnome;
+  let app;
+  const clients = [];
+  before(async () => {
+    gnome = await startGnome();
+  });
+  after(async () => {
+    await app?.kill();
+    await gnome?.stop();
+  });
+  afterEach(() => {
+    for (const c of clients.splice(0)) {
+      try {
+        process.kill(-c.pid, 'SIGKILL');
+      } catch {
+        // gone
+      }
+    }
+  });
+
+  /** A fullscreen GTK 3 window holding `text` (Wayland unless `backend` says x11); resolves with its box. */
+  async function textWindow(text, top, backend = 'wayland') {
+    const c = gnome.spawn('python3', [TEXT_WINDOW, text, String(top)], { env: { GDK_BACKEND: backend } });
+    clients.push(c);
+    return JSON.parse(await firstLine(c.stdout));
+  }
+
+  /** `orlimo --show-card` in the session: the forced read, as a GNOME custom shortcut runs it. */
+  const showCard = () => gnome.run(path.join(ROOT, 'build', 'orlimo'), ['--show-card']);
+
+  test('with Orlimo not running the companion reads nothing; once it runs, it reads the selection', async () => {
+    // wl-copy serving one paste only: the first read by anyone ends it.
+    const copy = gnome.spawn('wl-copy', ['--foreground', '--primary', '--paste-once', 'read once 1730793600']);
+    clients.push(copy);
+    // The companion would read within its 30 ms window; give it far more before looking.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.equal(copy.exitCode, null, 'nobody read the selection while Orlimo was not running');
+
+    app = gnome.launch();
+    const report = await app.waitFor((l) => isReport(l) && l.payload.text === 'read once 1730793600', { timeout: 30000 });
+    assert.equal(report.payload.drag_end, false);
+    await once(copy, 'exit');
+  });
+
+  test('a drag in a GTK 3 Wayland window pops the pill at the release point', async () => {
+    const box = await textWindow('  1730793600', 200);
+    const y = box.y + Math.round(box.h / 2);
+    const since = app.mark();
+    await gnome.drag(box.x + 2, box.x + box.w - 2, y);
+    const sel = await app.waitFor(isSelection, { since, timeout: 15000 });
+    assert.deepEqual(sel.payload, {
+      text: '1730793600',
+      anchor: { x: box.x + box.w - 2, y: y - 18, w: 1, h: 18, physical: false },
+      force: false,
+      alt: false,
+      app: { name: '', id: '' },
+    });
+    const placed = await app.waitFor(commandLine('place_card', 'card'), { since, timeout: 15000 });
+    assert.equal(placed.args.pill, true);
+  });
+
+  test('wl-copy --primary: no pill, but the forced read shows its text', async () => {
+    const since = app.mark();
+    const copied = await gnome.run('wl-copy', ['--primary', 'forced 1730793600']);
+    assert.equal(copied.code, 0, copied.stderr);
+    const report = await app.waitFor((l) => isReport(l) && l.payload.text === 'forced 1730793600', { since, timeout: 15000 });
+    assert.equal(report.payload.drag_end, false);
+    assert.equal(app.lines(isSelection, since).length, 0, 'no pill for a selection nobody dragged');
+
+    const shown = await showCard();
+    assert.equal(shown.code, 0, shown.stderr);
+    const sel = await app.waitFor(isSelection, { since, timeout: 15000 });
+    assert.equal(sel.payload.text, 'forced 1730793600');
+    assert.equal(sel.payload.force, true);
+  });
+
+  test('a text over the cap is flagged, not sent, and the forced read shows nothing', async () => {
+    const since = app.mark();
+    const long = `1730793600 ${'x'.repeat(400)}`;
+    await gnome.run('wl-copy', ['--primary', long]);
+    const report = await app.waitFor((l) => isReport(l) && l.payload.over_cap, { since, timeout: 15000 });
+    assert.equal(report.payload.text, '');
+
+    const shown = await showCard();
+    assert.equal(shown.code, 0, shown.stderr);
+    // The forced read answers through the main loop: a second one after it proves the first was handled.
+    await gnome.run('wl-copy', ['--primary', 'after 1730793600']);
+    await app.waitFor((l) => isReport(l) && l.payload.text === 'after 1730793600', { since, timeout: 15000 });
+    await showCard();
+    const sel = await app.waitFor(isSelection, { since, timeout: 15000 });
+    assert.equal(sel.payload.text, 'after 1730793600', 'nothing was shown for the text over the cap');
+  });
+
+  test("an X app's selection gives one pill", async () => {
+    const box = await textWindow('1730793600', 400, 'x11');
+    const y = box.y + Math.round(box.h / 2);
+    const since = app.mark();
+    await gnome.drag(box.x + 2, box.x + box.w - 2, y);
+    const sel = await app.waitFor(isSelection, { since, timeout: 15000 });
+    assert.equal(sel.payload.text, '1730793600');
+    // The X watcher saw the same drag: once it has handled everything up to now, count.
+    await watcherIdle(gnome, app);
+    assert.equal(app.lines(isSelection, since).length, 1);
+  });
+});
