@@ -22,6 +22,9 @@ PKGS=(
   # the tray: a status-notifier watcher and host written with GIO, and a real XEmbed tray
   python3 python3-gi gir1.2-glib-2.0 trayer
   chromium
+  # a headless GNOME Shell on Wayland with Xwayland, for the companion's tests: wl-copy, and GTK 3 for
+  # Python (the text window the tests drag across)
+  gnome-shell xwayland wl-clipboard gir1.2-gtk-3.0
   # a font with Chinese characters: the zone search placeholder and the converter's hints show some
   fonts-wqy-microhei
 )

@@ -68,7 +68,7 @@ function runProcesses(runtime) {
 }
 
 /** Starts the shell and waits until the companion is enabled in it; ~2 s on an idle machine. */
-export async function startGnome({ size = '1280x800' } = {}) {
+export async function startGnome() {
   ensureUser();
   // Xwayland refuses a socket folder it cannot share; the shell would create it with the wrong mode.
   await mkdir('/tmp/.X11-unix', { recursive: true });
@@ -130,6 +130,14 @@ export async function startGnome({ size = '1280x800' } = {}) {
         process.kill(pid, 'SIGKILL');
       } catch {
         // gone
+      }
+    }
+    // A killed shell leaves Xwayland's lock files and sockets (its display and the one after it).
+    const display = Number(log.match(/Using public X11 display :(\d+)/)?.[1]);
+    if (Number.isInteger(display)) {
+      for (const n of [display, display + 1]) {
+        await rm(`/tmp/.X${n}-lock`, { force: true });
+        await rm(`/tmp/.X11-unix/X${n}`, { force: true });
       }
     }
     await rm(dir, { recursive: true, force: true });
