@@ -155,10 +155,14 @@ function createCompanion({ Gio, GLib, Meta, Clutter }, version) {
       const p = pointer();
       if (p.held) return GLib.SOURCE_CONTINUE;
       pollId = 0;
-      lastRelease = { at: GLib.get_monotonic_time(), x: p.x, y: p.y };
       if (changedWhileHeld) {
+        // This release ends the gesture; a change after it (apps set the selection again) is not a
+        // second one.
         changedWhileHeld = false;
+        lastRelease = null;
         schedule({ x: p.x, y: p.y });
+      } else {
+        lastRelease = { at: GLib.get_monotonic_time(), x: p.x, y: p.y };
       }
       return GLib.SOURCE_REMOVE;
     });
@@ -177,7 +181,9 @@ function createCompanion({ Gio, GLib, Meta, Clutter }, version) {
       return;
     }
     const late = lastRelease && GLib.get_monotonic_time() - lastRelease.at <= LATE_OWNER_MS * 1000;
-    schedule(late ? { x: lastRelease.x, y: lastRelease.y } : null);
+    const drag = late ? { x: lastRelease.x, y: lastRelease.y } : null;
+    if (late) lastRelease = null;
+    schedule(drag);
   }
 
   function hook() {
