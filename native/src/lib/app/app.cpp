@@ -37,6 +37,10 @@ bool build_failed = false;
 // `get_settings` answers it; the tray needs the popup it opens; the watcher and the sync start once the
 // windows can receive their events.
 std::optional<std::string> start_up(GtkApplication* app) {
+  // First: GNOME Shell's companion reports as soon as it sees Orlimo's bus name, which Orlimo owns from
+  // just before this routine; a report that finds no object is lost. One that comes before the card
+  // window exists only updates the forced read's text.
+  link_gnome_companion(g_application_get_dbus_connection(G_APPLICATION(app)));
   // A first run has no settings file yet; asked before anything writes one.
   const bool first_run = is_first_run();
   // Copies left by a writer that crashed mid-write; the account's would hold a token.
@@ -50,7 +54,6 @@ std::optional<std::string> start_up(GtkApplication* app) {
     std::fputs("Alt+Shift+E is not available (another program holds it); running without the shortcut.\n", stderr);
   write_start_line();
   start_selection_watcher();
-  link_gnome_companion(g_application_get_dbus_connection(G_APPLICATION(app)));
   start_periodic_sync();
   if (first_run) {
     // The file now exists, so the next start is not a first run.
