@@ -24,8 +24,12 @@ TEST(CompanionOutcome, Table) {
   const std::string long_text(301, '7');
   const OutcomeCase cases[] = {
       {"a drag's end pops the pill", {"  1730793600\n", false, 470, 222, true}, kHidden, false, "1730793600", true},
-      {"a change without a drag only feeds the forced read", {"1730793600", false, 5, 5, false}, kHidden, false,
-       "1730793600", false},
+      {"a change without a drag only feeds the forced read",
+       {"1730793600", false, 5, 5, false},
+       kHidden,
+       false,
+       "1730793600",
+       false},
       {"over the cap: nothing to show, nothing kept", {"", true, 5, 5, true}, kHidden, false, std::nullopt, false},
       {"too long by Orlimo's own count", {long_text, false, 5, 5, true}, kHidden, false, std::nullopt, false},
       {"only white space", {" \n\t", false, 5, 5, true}, kHidden, false, std::nullopt, false},

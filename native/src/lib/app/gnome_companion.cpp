@@ -53,19 +53,19 @@ std::atomic<bool> live{false};
 
 GVariantPtr shell_call(const char* path, const char* iface, const char* method, GVariant* args) {
   GErrorOut error;
-  return GVariantPtr(adopt, g_dbus_connection_call_sync(companion->bus.get(), kShellName, path, iface, method, args,
-                                                        nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kShellTimeoutMs,
-                                                        nullptr, error.out()));
+  return GVariantPtr(
+      adopt, g_dbus_connection_call_sync(companion->bus.get(), kShellName, path, iface, method, args, nullptr,
+                                         G_DBUS_CALL_FLAGS_NO_AUTO_START, kShellTimeoutMs, nullptr, error.out()));
 }
 
 bool gnome_wayland() { return companion && std::getenv("WAYLAND_DISPLAY") && !companion->shell_owner.empty(); }
 
 void refresh_shell_owner() {
   GErrorOut error;
-  const GVariantPtr reply(adopt, g_dbus_connection_call_sync(
-                                     companion->bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                     "org.freedesktop.DBus", "GetNameOwner", g_variant_new("(s)", kShellName), nullptr,
-                                     G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
+  const GVariantPtr reply(
+      adopt, g_dbus_connection_call_sync(companion->bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                         "org.freedesktop.DBus", "GetNameOwner", g_variant_new("(s)", kShellName),
+                                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
   const gchar* owner = "";
   if (reply) g_variant_get(reply.get(), "(&s)", &owner);
   companion->shell_owner = owner;
@@ -104,8 +104,9 @@ void on_report(GVariant* params) {
   g_variant_get(params, "(&sbiib)", &text, &over_cap, &x, &y, &drag_end);
   const CompanionReport report{text, over_cap != 0, double(x), double(y), drag_end != 0};
   if (trace_enabled()) {
-    trace_event("companion", "report",
-                {{"text", report.text}, {"over_cap", report.over_cap}, {"x", x}, {"y", y}, {"drag_end", report.drag_end}});
+    trace_event(
+        "companion", "report",
+        {{"text", report.text}, {"over_cap", report.over_cap}, {"x", x}, {"y", y}, {"drag_end", report.drag_end}});
   }
   // A selection made in one of Orlimo's own windows (the popup's converter, the welcome page) is theirs
   // to handle; GDK knows those windows, so a PRIMARY owner it knows is Orlimo itself.
@@ -151,8 +152,8 @@ int shell_state_of(std::string_view uuid) {
 }
 
 std::optional<GVariantPtr> shell_property(const char* iface, const char* name) {
-  const GVariantPtr reply = shell_call("/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
-                                       g_variant_new("(ss)", iface, name));
+  const GVariantPtr reply =
+      shell_call("/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", iface, name));
   if (!reply) return std::nullopt;
   GVariant* boxed = nullptr;
   g_variant_get(reply.get(), "(v)", &boxed);

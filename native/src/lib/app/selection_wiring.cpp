@@ -44,8 +44,9 @@ void watch_selection() {
 }
 
 void link_gnome_companion(GDBusConnection* bus) {
-  start_gnome_companion(bus, {[](const SelectionPayload& payload) { emit(Event::selection, nlohmann::ordered_json(payload)); },
-                              [] { return card_state(); }});
+  start_gnome_companion(
+      bus, {[](const SelectionPayload& payload) { emit(Event::selection, nlohmann::ordered_json(payload)); },
+            [] { return card_state(); }});
 }
 
 }  // namespace orlimo
