@@ -151,6 +151,9 @@ function createCompanion({ Gio, GLib, Meta, Clutter }, version) {
     if (pollId) return;
     changedWhileHeld = false;
     lastRelease = null;
+    // A new gesture: Orlimo takes down a card shown elsewhere, as it does for a press in an X app.
+    const at = pointer();
+    call('Pressed', new GLib.Variant('(ii)', [at.x, at.y]));
     pollId = GLib.timeout_add(GLib.PRIORITY_DEFAULT, RELEASE_POLL_MS, () => {
       const p = pointer();
       if (p.held) return GLib.SOURCE_CONTINUE;

@@ -26,6 +26,10 @@ constexpr const char* kIntrospection = R"(<node>
   <interface name="com.fenwyck.Orlimo.Companion1">
     <method name="Hello"><arg type="s" direction="in" name="version"/></method>
     <method name="Goodbye"/>
+    <method name="Pressed">
+      <arg type="i" direction="in" name="x"/>
+      <arg type="i" direction="in" name="y"/>
+    </method>
     <method name="Report">
       <arg type="s" direction="in" name="text"/>
       <arg type="b" direction="in" name="over_cap"/>
@@ -131,6 +135,12 @@ void on_call(GDBusConnection*, const char* sender, const char*, const char*, con
   } else if (name == "Goodbye") {
     live = false;
     companion->last_text.reset();
+  } else if (name == "Pressed") {
+    gint32 x = 0;
+    gint32 y = 0;
+    g_variant_get(params, "(ii)", &x, &y);
+    const CardState card = companion->link.card_state();
+    if (card.visible && !pointer_in_card(card, x, y)) companion->link.send_dismiss();
   } else if (name == "Report") {
     live = true;
     on_report(params);

@@ -14,6 +14,8 @@ namespace orlimo {
 struct CompanionLink {
   // Sends `selection` to the card window; called on the main thread.
   std::function<void(const SelectionPayload&)> send_selection;
+  // Sends `dismiss` to the card window; called on the main thread.
+  std::function<void()> send_dismiss;
   std::function<CardState()> card_state;
 };
 

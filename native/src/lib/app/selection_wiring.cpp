@@ -46,7 +46,7 @@ void watch_selection() {
 void link_gnome_companion(GDBusConnection* bus) {
   start_gnome_companion(
       bus, {[](const SelectionPayload& payload) { emit(Event::selection, nlohmann::ordered_json(payload)); },
-            [] { return card_state(); }});
+            [] { emit(Event::dismiss, nullptr); }, [] { return card_state(); }});
 }
 
 }  // namespace orlimo
