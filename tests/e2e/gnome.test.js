@@ -88,8 +88,7 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
 
   test('wl-copy --primary: no pill, but the forced read shows its text', async () => {
     const since = app.mark();
-    const copied = await gnome.run('wl-copy', ['--primary', 'forced 1730793600']);
-    assert.equal(copied.code, 0, copied.stderr);
+    assert.equal(await gnome.copyPrimary('forced 1730793600'), 0);
     const report = await app.waitFor((l) => isReport(l) && l.payload.text === 'forced 1730793600', { since, timeout: 15000 });
     assert.equal(report.payload.drag_end, false);
     assert.equal(app.lines(isSelection, since).length, 0, 'no pill for a selection nobody dragged');
@@ -104,14 +103,14 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
   test('a text over the cap is flagged, not sent, and the forced read shows nothing', async () => {
     const since = app.mark();
     const long = `1730793600 ${'x'.repeat(400)}`;
-    await gnome.run('wl-copy', ['--primary', long]);
+    assert.equal(await gnome.copyPrimary(long), 0);
     const report = await app.waitFor((l) => isReport(l) && l.payload.over_cap, { since, timeout: 15000 });
     assert.equal(report.payload.text, '');
 
     const shown = await showCard();
     assert.equal(shown.code, 0, shown.stderr);
     // The forced read answers through the main loop: a second one after it proves the first was handled.
-    await gnome.run('wl-copy', ['--primary', 'after 1730793600']);
+    assert.equal(await gnome.copyPrimary('after 1730793600'), 0);
     await app.waitFor((l) => isReport(l) && l.payload.text === 'after 1730793600', { since, timeout: 15000 });
     await showCard();
     const sel = await app.waitFor(isSelection, { since, timeout: 15000 });

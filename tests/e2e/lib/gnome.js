@@ -164,6 +164,13 @@ export async function startGnome() {
         );
         if (input !== undefined) c.stdin.end(input);
       });
+    // wl-copy leaves a process behind that serves the text and keeps the streams it was given: none here,
+    // so its exit is the answer. `null` clears the primary selection. Resolves with the exit status.
+    const copyPrimary = (text) =>
+      new Promise((resolve) => {
+        const args = text === null ? ['--primary', '--clear'] : ['--primary', '--', text];
+        spawn('setpriv', asUser(env, 'wl-copy', args), { stdio: 'ignore' }).on('exit', (code) => resolve(code));
+      });
     const gdbus = (dest, objectPath, method, ...args) =>
       run('gdbus', ['call', '--session', '--dest', dest, '--object-path', objectPath, '--method', method, ...args]);
 
@@ -204,8 +211,10 @@ export async function startGnome() {
         });
         inputProc.stdin.write(`${command}\n`);
       });
-    // One key makes the seat a keyboard, and with it the focus.
+    // One key makes the seat a keyboard, and with it the focus; the shell adds the device a moment
+    // later. wl-copy needs both to set a selection: it says "This seat has no keyboard" until then.
     await input('key 42');
+    await waitUntil(async () => (await copyPrimary(null)) === 0, 20000, 'a keyboard on the seat');
 
     return {
       version,
@@ -214,6 +223,7 @@ export async function startGnome() {
       dir,
       run,
       gdbus,
+      copyPrimary,
       input,
       log: () => log,
 
