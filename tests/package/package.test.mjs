@@ -5,7 +5,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtemp, readFile, readdir, rm, stat } from 'node:fs/promises';
+import { copyFile, mkdtemp, readFile, readdir, rm, stat } from 'node:fs/promises';
 import { gunzipSync } from 'node:zlib';
 import os from 'node:os';
 import path from 'node:path';
@@ -106,6 +106,18 @@ async function checkTree(prefix) {
     const body = await readFile(path.join(dir, 'companion.js'), 'utf8');
     assert.equal(/^export default class/m.test(wrapper), module, `${uuid}: extension.js`);
     assert.equal(/^export \{ createCompanion \};$/m.test(body), module, `${uuid}: companion.js`);
+    // Only the 43–44 build runs in the tests (GNOME Shell 43 here): the other one is at least parsed the
+    // way its shells parse it.
+    const ext = module ? '.mjs' : '.cjs';
+    const parsed = await mkdtemp(path.join(os.tmpdir(), 'orlimo-ext-'));
+    try {
+      for (const file of ['extension', 'companion']) {
+        await copyFile(path.join(dir, `${file}.js`), path.join(parsed, file + ext));
+        ok(process.execPath, ['--check', path.join(parsed, file + ext)]);
+      }
+    } finally {
+      await rm(parsed, { recursive: true, force: true });
+    }
   }
   const man = gunzipSync(await readFile(path.join(prefix, 'share/man/man1/orlimo.1.gz'))).toString('utf8');
   assert.match(man, new RegExp(`^\\.TH ORLIMO 1 "[^"]*" "Orlimo ${VERSION.replaceAll('.', '\\.')}"`, 'm'));
