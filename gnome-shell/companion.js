@@ -18,6 +18,7 @@ function createCompanion({ Gio, GLib, Meta, Clutter }, version) {
   const OWN_XML = `<node>
   <interface name="com.fenwyck.Orlimo.ShellCompanion1">
     <method name="Version"><arg type="s" direction="out" name="version"/></method>
+    <method name="Ready"/>
     <method name="Pointer">
       <arg type="i" direction="out" name="x"/>
       <arg type="i" direction="out" name="y"/>
@@ -189,6 +190,22 @@ function createCompanion({ Gio, GLib, Meta, Clutter }, version) {
     schedule(drag);
   }
 
+  // Hooks only once Orlimo answers: its name can appear before its object exists, and a report sent
+  // then would be lost. An Orlimo that was not ready calls Ready when it is.
+  function greet() {
+    const target = orlimo;
+    if (!target) return;
+    Gio.DBus.session.call(target, ORLIMO_PATH, ORLIMO_IFACE, 'Hello', new GLib.Variant('(s)', [version]), null,
+      Gio.DBusCallFlags.NO_AUTO_START, 2000, null, (conn, res) => {
+        try {
+          conn.call_finish(res);
+        } catch {
+          return;
+        }
+        if (orlimo === target && !ownerChangedId) hook();
+      });
+  }
+
   function hook() {
     selection = global.display.get_selection();
     ownerChangedId = selection.connect('owner-changed', onOwnerChanged);
@@ -210,6 +227,11 @@ function createCompanion({ Gio, GLib, Meta, Clutter }, version) {
 
   const diagnostics = {
     Version: () => version,
+    ReadyAsync: (_params, invocation) => {
+      // Only Orlimo itself may ask: anyone else would only make the companion greet it again.
+      if (orlimo && invocation.get_sender() === orlimo) greet();
+      invocation.return_value(null);
+    },
     Pointer: () => {
       const p = pointer();
       return [p.x, p.y, p.held];
@@ -226,8 +248,7 @@ function createCompanion({ Gio, GLib, Meta, Clutter }, version) {
         (_conn, _name, owner) => {
           if (orlimo) unhook();
           orlimo = owner;
-          call('Hello', new GLib.Variant('(s)', [version]));
-          hook();
+          greet();
         },
         () => {
           if (orlimo) unhook();

@@ -15,6 +15,7 @@ const skip = gnomeSkipReason();
 const isReport = (l) => l.kind === 'event' && l.target === 'companion' && l.name === 'report';
 const firstLine = (stream) =>
   new Promise((resolve, reject) => {
+    setTimeout(() => reject(new Error('the text window was not drawn and focused within 20 s')), 20000);
     let buf = '';
     stream.setEncoding('utf8');
     stream.on('data', (d) => {
@@ -23,6 +24,9 @@ const firstLine = (stream) =>
     });
     stream.on('end', () => reject(new Error('the text window ended before it was drawn')));
   });
+
+// Each case waits on its own deadlines; this only keeps a stuck one from holding the whole run.
+const CASE = { timeout: 90000 };
 
 describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () => {
   let gnome;
@@ -55,7 +59,7 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
   /** `orlimo --show-card` in the session: the forced read, as a GNOME custom shortcut runs it. */
   const showCard = () => gnome.run(path.join(ROOT, 'build', 'orlimo'), ['--show-card']);
 
-  test('with Orlimo not running the companion reads nothing; once it runs, it reads the selection', async () => {
+  test('with Orlimo not running the companion reads nothing; once it runs, it reads the selection', CASE, async () => {
     // wl-copy serving one paste only: the first read by anyone ends it.
     const copy = gnome.spawn('wl-copy', ['--foreground', '--primary', '--paste-once', 'read once 1730793600']);
     clients.push(copy);
@@ -69,7 +73,7 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
     await once(copy, 'exit');
   });
 
-  test('a drag in a GTK 3 Wayland window pops the pill at the release point', async () => {
+  test('a drag in a GTK 3 Wayland window pops the pill at the release point', CASE, async () => {
     const box = await textWindow('  1730793600', 200);
     const y = box.y + Math.round(box.h / 2);
     const since = app.mark();
@@ -86,7 +90,7 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
     assert.equal(placed.args.pill, true);
   });
 
-  test('wl-copy --primary: no pill, but the forced read shows its text', async () => {
+  test('wl-copy --primary: no pill, but the forced read shows its text', CASE, async () => {
     const since = app.mark();
     assert.equal(await gnome.copyPrimary('forced 1730793600'), 0);
     const report = await app.waitFor((l) => isReport(l) && l.payload.text === 'forced 1730793600', { since, timeout: 15000 });
@@ -100,7 +104,7 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
     assert.equal(sel.payload.force, true);
   });
 
-  test('a text over the cap is flagged, not sent, and the forced read shows nothing', async () => {
+  test('a text over the cap is flagged, not sent, and the forced read shows nothing', CASE, async () => {
     const since = app.mark();
     const long = `1730793600 ${'x'.repeat(400)}`;
     assert.equal(await gnome.copyPrimary(long), 0);
@@ -117,7 +121,7 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
     assert.equal(sel.payload.text, 'after 1730793600', 'nothing was shown for the text over the cap');
   });
 
-  test("an X app's selection gives one pill", async () => {
+  test("an X app's selection gives one pill", CASE, async () => {
     const box = await textWindow('1730793600', 400, 'x11');
     const y = box.y + Math.round(box.h / 2);
     const since = app.mark();

@@ -142,7 +142,8 @@ export async function startGnome() {
     }
     await rm(dir, { recursive: true, force: true });
   };
-  process.once('exit', () => {
+  // A runner stopped mid-test (a time-out, Ctrl-C) still takes the session down.
+  const killRun = () => {
     for (const pid of runProcesses(runtime)) {
       try {
         process.kill(pid, 'SIGKILL');
@@ -150,7 +151,14 @@ export async function startGnome() {
         // gone
       }
     }
-  });
+  };
+  process.once('exit', killRun);
+  for (const sig of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    process.once(sig, () => {
+      killRun();
+      process.exit(128 + { SIGHUP: 1, SIGINT: 2, SIGTERM: 15 }[sig]);
+    });
+  }
 
   try {
     const envText = await waitUntil(() => readFile(path.join(dir, 'env'), 'utf8').catch(() => null), 30000, 'the session bus');

@@ -14,6 +14,8 @@ gi.require_version('Gtk', '3.0')
 from gi.repository import GLib, Gtk, Pango  # noqa: E402
 
 text = sys.argv[1]
+# A selectable label selects all its text when it takes the focus, which would own PRIMARY before any drag.
+Gtk.Settings.get_default().props.gtk_label_select_on_focus = False
 win = Gtk.Window(title='orlimo-test-text')
 label = Gtk.Label(label=text, selectable=True, halign=Gtk.Align.START, valign=Gtk.Align.START)
 label.set_margin_start(200)

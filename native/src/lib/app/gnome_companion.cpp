@@ -84,19 +84,13 @@ bool from_shell(const char* sender) {
   return companion->shell_owner == sender;
 }
 
-// The companion says hello when it sees Orlimo appear, which can be before this object exists; so
-// Orlimo also asks it, once the shell is known.
-void probe_companion() {
+// The companion greets Orlimo when it sees Orlimo's name appear, which is before this object exists;
+// a greeting that found no object is repeated when Orlimo says it is ready. The companion starts watching
+// only once a greeting is answered, so no report is lost to that race.
+void say_ready() {
   if (!std::getenv("WAYLAND_DISPLAY")) return;
-  g_dbus_connection_call(
-      companion->bus.get(), kShellName, kCompanionPath, kCompanionIface, "Version", nullptr, G_VARIANT_TYPE("(s)"),
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, kShellTimeoutMs, nullptr,
-      +[](GObject* source, GAsyncResult* res, gpointer) {
-        GErrorOut error;
-        const GVariantPtr reply(adopt, g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, error.out()));
-        if (reply) live = true;
-      },
-      nullptr);
+  g_dbus_connection_call(companion->bus.get(), kShellName, kCompanionPath, kCompanionIface, "Ready", nullptr, nullptr,
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, kShellTimeoutMs, nullptr, nullptr, nullptr);
 }
 
 void on_report(GVariant* params) {
@@ -200,7 +194,7 @@ void start_gnome_companion(GDBusConnection* bus, CompanionLink link) {
       bus, kShellName, G_BUS_NAME_WATCHER_FLAGS_NONE,
       +[](GDBusConnection*, const char*, const char* owner, gpointer) {
         companion->shell_owner = owner;
-        probe_companion();
+        say_ready();
       },
       +[](GDBusConnection*, const char*, gpointer) {
         // The shell is gone (logged out, crashed): the X road takes over until it says hello again.
@@ -262,7 +256,7 @@ bool enable_gnome_companion() {
                                        g_variant_new("(s)", std::string(uuid_for_shell()).c_str()));
   gboolean ok = false;
   if (reply) g_variant_get(reply.get(), "(b)", &ok);
-  if (ok) probe_companion();
+  if (ok) say_ready();
   return ok;
 }
 
