@@ -174,10 +174,19 @@ export async function startGnome() {
       });
     // wl-copy leaves a process behind that serves the text and keeps the streams it was given: none here,
     // so its exit is the answer. `null` clears the primary selection. Resolves with the exit status.
+    // A wl-copy that never gets the keyboard focus waits for it: given up after a few seconds (null).
     const copyPrimary = (text) =>
       new Promise((resolve) => {
         const args = text === null ? ['--primary', '--clear'] : ['--primary', '--', text];
-        spawn('setpriv', asUser(env, 'wl-copy', args), { stdio: 'ignore' }).on('exit', (code) => resolve(code));
+        const c = spawn('setpriv', asUser(env, 'wl-copy', args), { stdio: 'ignore' });
+        const timer = setTimeout(() => {
+          c.kill('SIGKILL');
+          resolve(null);
+        }, 3000);
+        c.on('exit', (code) => {
+          clearTimeout(timer);
+          resolve(code);
+        });
       });
     const gdbus = (dest, objectPath, method, ...args) =>
       run('gdbus', ['call', '--session', '--dest', dest, '--object-path', objectPath, '--method', method, ...args]);
@@ -191,7 +200,23 @@ export async function startGnome() {
     const display = await waitUntil(() => log.match(/Using public X11 display (:\d+)/)?.[1], 10000, 'the Xwayland display');
     const auth = (await readdir(runtime)).find((f) => f.startsWith('.mutter-Xwaylandauth.'));
     Object.assign(env, { DISPLAY: display, ...(auth ? { XAUTHORITY: path.join(runtime, auth) } : {}) });
-    await gdbus('org.gnome.Shell', SHELL_PATH, 'org.freedesktop.DBus.Properties.Set', 'org.gnome.Shell', 'OverviewActive', '<false>');
+    // The shell shows the overview at the end of its start-up animation, which may come after a first
+    // "hide" on a busy machine: hidden until it stays hidden.
+    const overview = async () =>
+      (await gdbus('org.gnome.Shell', SHELL_PATH, 'org.freedesktop.DBus.Properties.Get', 'org.gnome.Shell', 'OverviewActive')).stdout;
+    let hiddenFor = 0;
+    await waitUntil(
+      async () => {
+        if (/true/.test(await overview())) {
+          hiddenFor = 0;
+          await gdbus('org.gnome.Shell', SHELL_PATH, 'org.freedesktop.DBus.Properties.Set', 'org.gnome.Shell', 'OverviewActive', '<false>');
+          return false;
+        }
+        return ++hiddenFor >= 20;
+      },
+      60000,
+      'the overview to stay hidden',
+    );
 
     const inputProc = spawnAs(env, 'python3', [path.join(LIB, 'gnome_input.py')], ['pipe', 'pipe', 'pipe']);
     const answers = [];
