@@ -96,9 +96,24 @@ function createCompanion({ Gio, GLib, Meta, Clutter }, version) {
     return false;
   }
 
+  // Whether the topmost window at (x, y) is an X client's. Orlimo's X watcher sees the drags that end
+  // there itself; the companion claims only the others, so each drag gives one pill.
+  function overXWindow(x, y) {
+    const actors = global.get_window_actors();
+    for (let i = actors.length - 1; i >= 0; i--) {
+      const w = actors[i].get_meta_window();
+      if (!w || !actors[i].visible || w.minimized) continue;
+      const r = w.get_frame_rect();
+      if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
+        return w.get_client_type() === Meta.WindowClientType.X11;
+    }
+    return false;
+  }
+
   function report(text, capped, drag) {
     const at = drag ?? pointer();
-    call('Report', new GLib.Variant('(sbiib)', [capped ? '' : text, capped, at.x, at.y, drag !== null]));
+    const dragEnd = drag !== null && !overXWindow(drag.x, drag.y);
+    call('Report', new GLib.Variant('(sbiib)', [capped ? '' : text, capped, at.x, at.y, dragEnd]));
   }
 
   // Reads the primary selection (at most MAX_BYTES + 1 bytes) and reports it. A newer read cancels an

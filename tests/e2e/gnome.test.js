@@ -70,7 +70,7 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
     app = gnome.launch();
     const report = await app.waitFor((l) => isReport(l) && l.payload.text === 'read once 1730793600', { timeout: 30000 });
     assert.equal(report.payload.drag_end, false);
-    await once(copy, 'exit');
+    if (copy.exitCode === null) await once(copy, 'exit');
   });
 
   test('a drag in a GTK 3 Wayland window pops the pill at the release point', CASE, async () => {

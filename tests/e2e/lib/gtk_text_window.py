@@ -27,10 +27,14 @@ reported = False
 
 def report():
     global reported
-    if reported or not win.is_active():
+    gdk_window = win.get_window()
+    if reported or not win.is_active() or not gdk_window:
         return True
     reported = True
+    # On X the window's own origin counts (a Wayland client's is always 0, 0).
+    _, ox, oy = gdk_window.get_origin()
     x, y = label.get_layout_offsets()
+    x, y = x + ox, y + oy
     w, h = label.get_layout().get_pixel_size()
     print(json.dumps({'x': x, 'y': y, 'w': w, 'h': h}), flush=True)
     return False

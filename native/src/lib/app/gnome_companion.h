@@ -23,8 +23,8 @@ struct CompanionLink {
 /// follows the shell. Reports are taken only from the owner of org.gnome.Shell.
 void start_gnome_companion(GDBusConnection* bus, CompanionLink link);
 
-/// True while the companion reports selections; the X watcher then leaves the automatic pill to it, so
-/// a selection in an X app (which the shell sees too) gives one pill. Any thread.
+/// True while the companion reports selections. It claims only drags that end over Wayland windows; those
+/// over X windows are the X watcher's, so each selection gives one pill. Any thread.
 bool gnome_companion_live();
 
 /// Main thread: the forced read through the companion (its last text, at the pointer the shell reports).

@@ -17,8 +17,6 @@ namespace {
 const SelectionSink& program_sink() {
   static const SelectionSink sink{
       [](const SelectionPayload& payload) {
-        // The companion sees X apps' selections too (the shell mirrors X's PRIMARY): one pill each.
-        if (!payload.force && gnome_companion_live()) return;
         run_on_main([p = nlohmann::ordered_json(payload)] { emit(Event::selection, p); });
       },
       [] { run_on_main([] { emit(Event::dismiss, nullptr); }); },
