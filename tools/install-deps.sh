@@ -22,9 +22,14 @@ PKGS=(
   # the tray: a status-notifier watcher and host written with GIO, and a real XEmbed tray
   python3 python3-gi gir1.2-glib-2.0 trayer
   chromium
-  # a headless GNOME Shell on Wayland with Xwayland, for the companion's tests: wl-copy, and GTK 3 for
-  # Python (the text window the tests drag across)
-  gnome-shell xwayland wl-clipboard gir1.2-gtk-3.0
+  # Wayland: the data-control reader builds on these; the Wayland tests run a
+  # headless sway with Xwayland and a headless mutter, drive them through a small virtual pointer and
+  # keyboard client, and take screenshots with grim
+  libwayland-dev libwayland-bin libxkbcommon-dev
+  sway xwayland foot wl-clipboard grim mutter x11-xserver-utils
+  # a headless GNOME Shell on Wayland, for the companion's tests; GTK 3 for Python (the text window the
+  # tests drag across)
+  gnome-shell gir1.2-gtk-3.0
   # a font with Chinese characters: the zone search placeholder and the converter's hints show some
   fonts-wqy-microhei
 )

@@ -1,8 +1,10 @@
 // Time of `parse`: the median over everyday inputs, and the worst over hostile ones of up to 2000 code
 // units (long runs, repeated dates, nested brackets, long zone tails, near-misses of every pattern).
-// Goals: median ≤ 20 µs, no input over 2 ms. Figures only; nothing fails on them.
+// Goals: median ≤ 20 µs, no input over 2 ms; over the shared mix (bench/mix.mjs) ≤ 3.3 µs per text and
+// whole log lines ≤ 5 µs median. Figures only; nothing fails on them.
 import { performance } from 'node:perf_hooks';
 import { parse } from '../src/engine/parse.js';
+import { MIX, LOG_LINES } from './mix.mjs';
 
 const OPTS = { zone: 'America/New_York', dateOrder: 'MDY', numberUnit: 'auto', now: Date.UTC(2024, 10, 5, 12) };
 
@@ -77,10 +79,20 @@ function adversarial(n) {
     ['Chinese numerals', fill('二〇二三年六月一日')], ['Chinese numeral run', `${fill('十').slice(1)}年`],
     ['Japanese near-miss', fill('2023年6月1日(木) 午前')], ['Korean near-miss', fill('2023. 6. 1. ')],
     ['Beijing brackets', fill('（北京时间）')],
+    // Stamps found inside lines, and the rarer whole forms.
+    ['US dates in a line', fill('on 11/5/2024 8:00 AM x ')], ['US date near-miss', fill('1/5/20 ')],
+    ['month-word dates in a line', fill('Fri, Mar 17, 2023 at 2:05 PM ')], ['PHP stamps', fill('[17-Mar-2023 14:05:09 UTC] ')],
+    ['ls -l rows', fill('4096 Mar 17 14:05 a ')], ['dates without time', fill('2023-03-17 ')], ['compact dates in paths', fill('/20230317/')],
+    ['iCalendar lines', fill('DTSTART;TZID=Europe/Berlin:20230317T140509 ')], ['quoted ULIDs', fill('"01GW7Z3QH0VQ7W5N0WJ2C3D4E5",')],
+    ['time ranges', fill('3/17/2023 11:00 - 1:00 PM CET ')], ['range near-miss', fill('1:00 – ')],
+    ['locale month words', fill('17 mars ')], ['locale weekday run', fill('fredag den ')], ['code calls', fill('new Date(')],
+    ['ISO week near-miss', fill('2023-W1')], ['era marks', fill('令和5年')],
   );
   // Short near-misses go down the whole-text path with every recogniser.
   for (const s of ['2024-11-05T08:00:00 XYZ', 'Tue Nov 5 08:00:00 XYZ 2024', '31/31/2024', 'Nov 5', '123456789012345678901234',
-    'Thu Jun 1 09:15:00 2023 XYZ', '2023年6月1日(木) 午前9:15 XYZ', '二〇二三年六月一日 XYZ', 'Thu, (a) 1 Jun 2023 09:15 XYZ']) {
+    'Thu Jun 1 09:15:00 2023 XYZ', '2023年6月1日(木) 午前9:15 XYZ', '二〇二三年六月一日 XYZ', 'Thu, (a) 1 Jun 2023 09:15 XYZ',
+    'vendredi 17 mars 2023 à 14:05 XYZ', 'datetime.datetime(2023, 3, 17, 14, 5, XYZ)', '17-MAR-23 02.05.09.000000 PM XYZ',
+    '2023-W11-5T14:05 XYZ', '20230317140509Z XYZ']) {
     out.push([`short: ${s}`, `${s}${' Z'.repeat(Math.max(0, (n - s.length) >> 1))}`]);
   }
   return out.map(([name, text]) => [`${name} (${text.length})`, text]);
@@ -108,6 +120,18 @@ console.log(`parse, everyday inputs (${everyday.length}, lengths up to ${Math.ma
 console.log(`  median ${fmt(median(everyday.map((x) => x.us)))} per call (goal ≤ 20 µs)`);
 const slowest = [...everyday].sort((a, b) => b.us - a.us).slice(0, 3);
 for (const x of slowest) console.log(`  slow: ${fmt(x.us)}  ${JSON.stringify(x.s.length > 50 ? `${x.s.slice(0, 24)}…(${x.s.length})` : x.s)}`);
+
+// The whole mix per turn, as a reader of many selections sees it: the mean per text, the median of
+// several turns. Then whole log lines, each alone: the median over the lines.
+for (let i = 0; i < 200; i++) for (const s of [...MIX, ...LOG_LINES]) parse(s, OPTS);
+const turns = Array.from({ length: 15 }, () => {
+  const t0 = performance.now();
+  for (let i = 0; i < 20; i++) for (const s of MIX) parse(s, OPTS);
+  return ((performance.now() - t0) * 1000) / (20 * MIX.length);
+});
+console.log(`parse, the mix of bench/mix.mjs (${MIX.length} texts): ${fmt(median(turns))} per text (goal ≤ 3.3 µs)`);
+const lines = LOG_LINES.map((s) => median(Array.from({ length: 15 }, () => perCall(s, 40))));
+console.log(`parse, whole log lines (${LOG_LINES.length}): median ${fmt(median(lines))}, worst ${fmt(Math.max(...lines))} (goal ≤ 5 µs median)`);
 
 const hostile = [...adversarial(2000), ...adversarial(160)].map(([name, s]) => {
   // Each input alone, the median of several single calls, so one collection pause does not count;

@@ -9,6 +9,7 @@ import { mkdir, writeFile, readFile, readdir } from 'node:fs/promises';
 import path from 'node:path';
 import { startDesktop, commandLine, eventLine, probe, ROOT } from './lib/desktop.js';
 import { waitPopup, windowGeometry } from './lib/tray.js';
+import { settle, isSelection } from './lib/selection.js';
 
 let desk;
 before(async () => {
@@ -114,6 +115,7 @@ test('first run: the welcome page; a sample selected with the pointer shows the 
   await painted('welcome');
   await desk.screenshot('e2e/welcome');
 
+  const since = app.mark();
   await click(await pointOf('welcome', win, `[...document.querySelectorAll('.ts')].find((s) => s.textContent === '1730793600')`), 2);
   const pill = `document.querySelector('orlimo-pill')`;
   await desk.waitUntil(() => inPage('welcome', `return ${pill}.getBoundingClientRect().width > 0 && ${pill}.style.display !== 'none';`));
@@ -127,4 +129,25 @@ test('first run: the welcome page; a sample selected with the pointer shows the 
   assert.match(text, /Tokyo|JST|GMT\+9/);
   await painted('welcome');
   await desk.screenshot('e2e/welcome-card');
+  // The page's own floater answered; the program's card window, which would put a second pill over
+  // it, never heard of the sample.
+  const events = await settle(desk, app, since);
+  assert.deepEqual(events.filter(isSelection).map((l) => l.payload.text.replace(/-\d+$/, '')), ['sentinel']);
+});
+
+test('text selected in the converter field of the popup belongs to the popup: no pill over it', async () => {
+  const { app } = await launch({ settings: {} });
+  const win = await openPopup(app, 'main');
+  const field = `document.querySelector('.et-input input')`;
+  const at = await pointOf('popup', win, field);
+  await click(at);
+  await desk.run('xdotool', ['type', '--delay', '20', '1730793600']);
+  await desk.waitUntil(() => inPage('popup', `return ${field}.value === '1730793600';`));
+  const since = app.mark();
+  // A drag across the field's text from its left edge: it takes PRIMARY for the popup at once.
+  const left = Math.round(win.x + (await inPage('popup', `return ${field}.getBoundingClientRect().left;`)) + 4);
+  await desk.run('xdotool', ['mousemove', String(left), String(at.y), 'mousedown', '1', 'mousemove', String(at.x), String(at.y), 'mouseup', '1']);
+  await desk.waitUntil(async () => (await desk.readClipboard('primary')) === '1730793600', 5000, 'the popup to own PRIMARY');
+  const events = await settle(desk, app, since);
+  assert.deepEqual(events.filter(isSelection).map((l) => l.payload.text.replace(/-\d+$/, '')), ['sentinel']);
 });

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { startDesktop, probe, commandLine } from './lib/desktop.js';
 import {
   CARD_SCENARIO, isSelection, isDismiss, cardEvents, select, click, xdo, settle, startOwner, watcherThreads,
-  watcherIdle,
+  watcherIdle, dragSelect, xclipPrimary,
 } from './lib/selection.js';
 
 let desk;
@@ -46,20 +46,25 @@ describe('selection', () => {
     });
   });
 
-  test('an owner change waits for the next release of button 1; a click that changes no owner sends nothing', async () => {
+  test('a selection made before the press (keyboard, xclip) is not read at the next click; only a change after the press is', async () => {
     const since = app.mark();
-    // As with a selection made with Shift and the arrow keys: no read until button 1 comes up.
+    // As with a selection made with Shift and the arrow keys, or by a program: no pointer gesture made it.
     await select(desk, 'typed with the keyboard');
     await xdo(desk, 'keydown', 'shift', 'keyup', 'shift');
-    await watcherIdle(desk, app);
-    assert.deepEqual(cardEvents(app, since), []);
     await click(desk, 310, 300);
-    const line = await app.waitFor(isSelection, { since });
-    assert.equal(line.payload.text, 'typed with the keyboard');
-    assert.deepEqual(line.payload.anchor, { x: 310, y: 282, w: 1, h: 18, physical: false });
+    const xclip = await xclipPrimary(desk, 'put there by xclip');
     await click(desk, 300, 300);
+    xclip.kill();
+    // A press, then a change, and a release of buttons 2 and 3 before that of button 1: read once, at it.
+    await xdo(desk, 'mousemove', 330, 300, 'mousedown', 1);
+    await select(desk, 'buttons');
+    await click(desk, 330, 300, 2);
+    await click(desk, 330, 300, 3);
+    await xdo(desk, 'mouseup', 1);
+    await app.waitFor(isSelection, { since });
     const events = await settle(desk, app, since);
-    assert.deepEqual(texts(events).slice(0, -1), ['typed with the keyboard']);
+    assert.deepEqual(texts(events).slice(0, -1), ['buttons']);
+    assert.deepEqual(events[0].payload.anchor, { x: 330, y: 282, w: 1, h: 18, physical: false });
     assert.equal(events.filter(isDismiss).length, 0, 'no dismiss while the card is hidden');
   });
 
@@ -78,9 +83,8 @@ describe('selection', () => {
     ];
     const since = app.mark();
     for (const [bytes, want] of cases) {
-      const owner = await startOwner(desk, ['serve'], bytes);
       const at = app.mark();
-      await click(desk, 320, 300);
+      const owner = await dragSelect(desk, 320, 300, null, () => startOwner(desk, ['serve'], bytes));
       if (bytes.length === 20000) {
         await owner.said('answered');
         await watcherIdle(desk, app);
@@ -93,23 +97,13 @@ describe('selection', () => {
     assert.deepEqual(texts(cardEvents(app, since)), cases.map(([, want]) => want).filter((w) => w !== null));
   });
 
-  test('releases of buttons 2 and 3 read nothing and leave the owner change for button 1', async () => {
-    await select(desk, 'buttons');
-    const since = app.mark();
-    await click(desk, 330, 300, 2);
-    await click(desk, 330, 300, 3);
-    await click(desk, 330, 300, 1);
-    await app.waitFor(isSelection, { since });
-    assert.deepEqual(texts(await settle(desk, app, since)).slice(0, -1), ['buttons']);
-  });
 });
 
 describe('dismiss and the shown card', () => {
   // A PLACE selection released at (400, 300) puts the 300 x 200 card at (386, 302): x 386..685, y 302..501.
   async function placeCard() {
     const since = app.mark();
-    await select(desk, 'PLACE');
-    await click(desk, 400, 300);
+    await dragSelect(desk, 400, 300, 'PLACE');
     const placed = await app.waitFor(commandLine('place_card', 'card'), { since });
     assert.equal(placed.ok, true);
     await desk.waitUntil(async () => (await desk.visibleWindows('^Orlimo$')).length === 1, 5000, 'the card window');
@@ -129,8 +123,7 @@ describe('dismiss and the shown card', () => {
 
   test('presses and releases inside the shown card send nothing; buttons 2 and 3 never dismiss', async () => {
     const since = await placeCard();
-    await select(desk, 'selected inside the card');
-    await click(desk, 500, 400);       // press inside: no dismiss; release inside: no read
+    await dragSelect(desk, 500, 400, 'selected inside the card'); // press inside: no dismiss; release inside: no read
     await click(desk, 100, 100, 3);    // other buttons never dismiss
     await click(desk, 100, 100, 2);
     const events = await settle(desk, app, since, { x: 100, y: 100 });
@@ -143,16 +136,13 @@ describe('dismiss and the shown card', () => {
 describe('owners that do not deliver', () => {
   test('an owner that refuses, one that answers after 300 ms, and an INCR transfer send nothing', async () => {
     const since = app.mark();
-    const refuse = await startOwner(desk, ['refuse']);
-    await click(desk, 340, 300);
+    const refuse = await dragSelect(desk, 340, 300, null, () => startOwner(desk, ['refuse']));
     await refuse.said('answered');
     await watcherIdle(desk, app);
-    const incr = await startOwner(desk, ['incr']);
-    await click(desk, 340, 300);
+    const incr = await dragSelect(desk, 340, 300, null, () => startOwner(desk, ['incr']));
     await incr.said('taken');
     // The late answer reaches the watcher after its read gave up, while it waits for events again.
-    const late = await startOwner(desk, ['late', '400'], 'too late');
-    await click(desk, 340, 300);
+    const late = await dragSelect(desk, 340, 300, null, () => startOwner(desk, ['late', '400'], 'too late'));
     await late.said('answered');
     const events = await settle(desk, app, since);
     assert.equal(events.length, 1, JSON.stringify(events.map((l) => l.payload)));
@@ -165,8 +155,7 @@ describe('watcher start', () => {
   test('ax_granted starts no second watcher', async () => {
     assert.equal((await watcherThreads(app.child.pid)).length, 1);
     const since = app.mark();
-    await select(desk, 'GRANT');
-    await click(desk, 350, 300);
+    await dragSelect(desk, 350, 300, 'GRANT');
     await app.waitFor(commandLine('ax_granted', 'card'), { since });
     const events = await settle(desk, app, since);
     assert.deepEqual(texts(events).length, 2, 'each release is read once');

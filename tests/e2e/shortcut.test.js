@@ -4,7 +4,8 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { startDesktop, probe, waitUntil } from './lib/desktop.js';
+import { execFile } from 'node:child_process';
+import { startDesktop, probe, waitUntil, BINARY } from './lib/desktop.js';
 import {
   CARD_SCENARIO, isSelection, cardEvents, select, clearPrimary, xdo, settle, forcedReadsDone, startKeyGrabber,
   watcherThreads,
@@ -74,6 +75,42 @@ describe('shortcut', () => {
     await app.waitFor((l) => isSelection(l) && l.payload.text === 'after', { since });
     await forcedReadsDone(app);
     assert.deepEqual(forced(app, since).map((p) => p.text), ['after']);
+  });
+});
+
+/** Runs `orlimo --show-card` on the desktop's bus: { code, stdout, stderr, ms }. */
+function showCard(env) {
+  const started = process.hrtime.bigint();
+  return new Promise((resolve) => {
+    execFile(BINARY, ['--show-card'], { env, encoding: 'utf8', timeout: 10000 }, (err, stdout, stderr) =>
+      resolve({ code: err ? err.code : 0, stdout, stderr, ms: Number(process.hrtime.bigint() - started) / 1e6 }));
+  });
+}
+
+describe('orlimo --show-card', () => {
+  test('asks the running copy for what Alt+Shift+E does; with no copy running it says so and exits 1', async () => {
+    const alone = await showCard(desk.env);
+    assert.equal(alone.code, 1);
+    assert.match(alone.stderr, /Orlimo is not running/);
+    const noBus = await showCard({ PATH: process.env.PATH, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus' });
+    assert.equal(noBus.code, 1);
+    assert.match(noBus.stderr, /not running/);
+
+    const app = await launch();
+    try {
+      await select(desk, 'asked by command');
+      await xdo(desk, 'mousemove', 640, 420);
+      const since = app.mark();
+      const asked = await showCard(desk.env);
+      assert.equal(asked.code, 0, asked.stderr);
+      assert.equal(asked.stdout, '');
+      console.log(`orlimo --show-card answered in ${asked.ms.toFixed(1)} ms`);
+      await app.waitFor(isSelection, { since });
+      await forcedReadsDone(app);
+      assert.deepEqual(forced(app, since), [selectionOf('asked by command', 640, 420)]);
+    } finally {
+      await app.kill();
+    }
   });
 });
 

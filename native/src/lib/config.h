@@ -9,6 +9,10 @@ inline constexpr std::string_view product = "Orlimo";
 inline constexpr std::string_view version = "0.1.2";
 // Names the single-instance guard, the per-user directories and the autostart entry.
 inline constexpr std::string_view app_id = "com.fenwyck.Orlimo";
+// The running copy's object on the session bus (GApplication's path for app_id), and the action on it
+// that does what Alt+Shift+E does; `orlimo --show-card` asks for it.
+inline constexpr std::string_view bus_path = "/com/fenwyck/Orlimo";
+inline constexpr std::string_view show_card_action = "show-card";
 inline constexpr std::string_view description = "Select any timestamp in any app and see it in your time zone.";
 
 inline constexpr std::string_view maker_site = "https://fenwyck.com";

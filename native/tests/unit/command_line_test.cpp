@@ -24,6 +24,8 @@ TEST(CommandLine, TopLevel) {
       {{"conv"}, Command::usage_error, "unknown command 'conv'"},
       {{"convert"}, Command::convert, ""},
       {{"convert", "--help", "--bogus"}, Command::convert_help, ""},
+      {{"--show-card"}, Command::show_card, ""},
+      {{"--show-card", "now"}, Command::usage_error, "option '--show-card' takes no arguments"},
   };
   for (const auto& c : cases) {
     const auto got = parse(c.args);
@@ -84,7 +86,8 @@ TEST(CommandLine, ConvertUsageErrorsNameTheArgument) {
 
 TEST(CommandLine, TextsForTheUser) {
   EXPECT_EQ(version_text(), "Orlimo 0.1.2");
-  for (const char* want : {"--help", "--version", "convert"}) EXPECT_NE(usage_text().find(want), std::string::npos);
+  for (const char* want : {"--help", "--version", "--show-card", "convert"})
+    EXPECT_NE(usage_text().find(want), std::string::npos);
   for (const char* want : {"--zone", "--unit", "--dmy", "--mdy", "--json"})
     EXPECT_NE(convert_usage_text().find(want), std::string::npos) << want;
   EXPECT_EQ(join_words({"Nov", "5,", "2024"}), "Nov 5, 2024");

@@ -4,7 +4,7 @@
 // timestamp or renders an instant itself; it only lays out what the card would show.
 import { parse } from '../engine/parse.js';
 import { canonicalZone, cityName, localZone } from '../engine/zones.js';
-import { copyRows, inZone, relative } from '../engine/format.js';
+import { copyRows, inZone, isoIn, relative } from '../engine/format.js';
 import { cleanSettings, parseOptions, resolveZone } from '../ui/settings-model.js';
 import { cardNotes, furtherZones, kindLine, monthDay, zoneShort } from '../ui/card-model.js';
 
@@ -83,7 +83,8 @@ function orlimoConvert(requestText) {
 
   function line(text) {
     const r = read(text);
-    return r === null ? '' : inZone(r.candidates[r.primary].ns, home).iso;
+    // Only the ISO text: the whole view would ask Intl for the zone's short name on every line.
+    return r === null ? '' : isoIn(r.candidates[r.primary].ns, home);
   }
 
   function json(text, indent = 0) {

@@ -23,6 +23,8 @@ const KEYBOARD_ACTS = new Set(['pick-display', 'pick-source']);
 let settings;
 let card;
 let current = null;
+// Whether the card window has asked for the keyboard (for the picker's search field) and not given it back.
+let keyboard = false;
 const wrap = document.createElement('div');
 wrap.id = 'wrap';
 
@@ -41,7 +43,16 @@ function place(first) {
 
 function hide() {
   current = null;
+  keyboard = false; // hiding hands the keyboard back
   invoke('hide_card', {});
+}
+
+// The picker's search field is the only thing in the card that takes typing: once it has closed, the
+// keyboard goes back to the application that had it.
+function keyboardStillWanted() {
+  if (!keyboard || card.host.shadowRoot?.querySelector('input')) return;
+  keyboard = false;
+  invoke('card_keyboard', { on: false });
 }
 
 function save(patch) {
@@ -112,7 +123,9 @@ async function start() {
   }
 
   card.host.addEventListener('pointerdown', (e) => {
-    if (wantsKeyboard(e)) invoke('card_keyboard', {});
+    if (!wantsKeyboard(e)) return;
+    keyboard = true;
+    invoke('card_keyboard', {});
   }, true);
 
   listen('selection', (e) => onSelection(e.payload));
@@ -122,7 +135,10 @@ async function start() {
     card.setSettings(settings);
   });
 
-  new ResizeObserver(() => place(false)).observe(wrap);
+  new ResizeObserver(() => {
+    place(false);
+    keyboardStillWanted();
+  }).observe(wrap);
   // Inside the card, Escape is the card's own: it closes an open zone picker, else it calls onClose,
   // which hides. Hiding here as well would send hide_card twice.
   document.addEventListener('keydown', (e) => {

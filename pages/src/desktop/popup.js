@@ -5,7 +5,7 @@ import { invoke, listen, copyHook } from './bridge.js';
 import { mountConverter, MAKER_DOMAIN } from '../ui/converter.js';
 import { cleanSettings } from '../ui/settings-model.js';
 import { tokensCss, UI_CSS } from '../ui/ui-css.js';
-import { esc } from '../ui/dom.js';
+import { esc, copyText } from '../ui/dom.js';
 
 window.__ORLIMO_COPY__ = copyHook;
 
@@ -16,6 +16,7 @@ const SIGNED_OUT = Object.freeze({ signedIn: false });
 const PAGE_CSS = `html,body{margin:0;background:transparent;overflow:hidden}
 #app .et-pop{border-radius:12px;border:1px solid var(--fw-separator);overflow:hidden;height:100vh;max-height:none;min-height:0}
 .et-extra{margin-top:18px}
+.et-extra .et-desktop{margin-top:18px}
 .et-extra .et-btn{height:30px;font-size:12.5px}
 .et-pop-main::-webkit-scrollbar{width:6px}
 .et-pop-main::-webkit-scrollbar-thumb{background:var(--fw-fill-strong);border-radius:3px}`;
@@ -70,6 +71,22 @@ function row(label, explanation, control) {
   return `<div class="et-set-row"><div class="et-set-label">${esc(label)}${small}</div>${control}</div>`;
 }
 
+// "On this desktop": what the running session lets Orlimo do, in the native side's words, and the command
+// to bind where the shortcut cannot reach every app. None when the native side cannot say. Asked once:
+// the session does not change under a running popup.
+let desktopReport = null;
+async function desktopSection() {
+  desktopReport ??= invoke('desktop_report', {}).catch(() => null);
+  const report = await desktopReport;
+  if (!report || !Array.isArray(report.rows)) return '';
+  const rows = report.rows.map((r) => `<div class="et-set-row"><div class="et-set-label">${esc(r.label)}<small>${esc(r.value)}</small></div></div>`);
+  if (report.bindCommand) {
+    rows.push(row('Command to bind', report.bindCommand,
+      '<button type="button" class="et-btn et-btn-ghost" data-act="copy-bind">Copy</button>'));
+  }
+  return `<section class="et-set-group et-desktop"><h3>On this desktop</h3><div class="et-set-rows">${rows.join('')}</div></section>`;
+}
+
 // "This computer": drawn into the converter's slot each time the settings view is drawn and after each of
 // its own clicks, asking the login item's state again every time.
 async function drawExtra(el) {
@@ -86,12 +103,17 @@ async function drawExtra(el) {
   if (autostart !== null) rows.push(row('Open at login', '', seg2('autostart', autostart === true)));
   rows.push(row(`Orlimo ${version}`, `by Fenwyck · ${MAKER_DOMAIN}`,
     '<button type="button" class="et-btn et-btn-ghost" data-act="quit">Quit</button>'));
-  el.innerHTML = `<section class="et-set-group"><h3>This computer</h3><div class="et-set-rows">${rows.join('')}</div></section>`;
+  const desktop = await desktopSection();
+  el.innerHTML = `<section class="et-set-group"><h3>This computer</h3><div class="et-set-rows">${rows.join('')}</div></section>${desktop}`;
   el.onclick = async (e) => {
     const button = e.target instanceof Element ? e.target.closest('button') : null;
     if (!button || !el.contains(button)) return;
     if (button.dataset.act === 'quit') {
       invoke('quit', {});
+      return;
+    }
+    if (button.dataset.act === 'copy-bind') {
+      copyText(button.closest('.et-set-row').querySelector('small').textContent);
       return;
     }
     const key = button.closest('[data-key]')?.dataset.key;

@@ -51,6 +51,13 @@ export function isoUtc(ns) {
   return `${ymd(w)}T${hms(w)}${fraction(ns)}Z`;
 }
 
+/** ISO 8601 with the offset of `zone`, "Z" in UTC: the one text a filter writes per line. */
+export function isoIn(ns, zone) {
+  const ms = toMs(ns);
+  const w = wallTime(ms, zone);
+  return `${ymd(w)}T${hms(w)}${fraction(ns)}${formatOffset(offsetSeconds(ms, zone), { z: isUtc(zone) })}`;
+}
+
 /** Every text the views show of the instant in `zone` (a `ZoneView`). */
 export function inZone(ns, zone, { hour12 = false } = {}) {
   const ms = toMs(ns);

@@ -1,11 +1,14 @@
 // Timestamps in the log lines and documents people select, found anywhere in the text. Each finder is
 // a global pattern and a reader of its match: the reader names the spot (`at`, `text`), and either
 // reads it itself (`result`, for formats no whole-text recogniser knows) or names the recogniser that
-// reads it (`fmt`: "ymd", "dayFirst" or "monthFirst"; none for every whole-text recogniser), with
-// `zone` set when a zone written after it is to be read too and `dates` when only a calendar reading
-// counts (a quoted number is a number, not a date). A hostile text holds a hundred spots, so each is
-// read by the one recogniser that knows it rather than by all of them.
+// reads it (`fmt`: a key of READ; none for every whole-text recogniser), with `zone` set when a zone
+// written after it is to be read too, `rewrite` when the text needs a change before its reader takes
+// it, and `dates` when only a calendar reading counts (a quoted number is a number, not a date). A
+// hostile text holds a hundred spots, so each is read by the one recogniser that knows it rather than
+// by all of them. `needs` is what a text must hold for the finder to be worth running: a month word
+// ("month"), or a quick pattern.
 import { MON, WD, monthNum, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
+import { canonicalZone } from './zones.js';
 
 const src = (parts) => parts.map((p) => (p instanceof RegExp ? p.source : p)).join('');
 const MON3 = '(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)';
@@ -19,7 +22,8 @@ const NO_ZONE = { offsetSec: null, notes: [] };
 
 // Cheap test that a quoted string may hold a date: digits around a date or time separator, or a
 // month word next to a number.
-const DATE_HINT = /\d[-/.:年월]\s?\d|\d\s+[a-z]{3}|[a-z]{3}\.?\s+\d/i;
+// One digit on each side is not enough: "HTTP/1.1" and "v1.2" are no dates.
+const DATE_HINT = /\d[-/.:年월]\s?\d\d|\d\d[-/.:年월]\s?\d|\d\s+[a-z]{3}|[a-z]{3}\.?\s+\d/i;
 
 /** A stamp without a year, in the source zone, as these logs write local time. */
 const yearless = (month, day, t, opts, label) =>
@@ -27,10 +31,53 @@ const yearless = (month, day, t, opts, label) =>
 
 const spot = (at, text, more) => ({ at, text, ...more });
 
-export const LOG_FINDERS = [
+// "17th of March 2023" reads as "17th March 2023".
+const withoutOf = (text) => text.replace(/\s+of\s+/i, ' ');
+
+// A time after a date, as the whole-text readers take it: after " at ", a comma, white space or T.
+const AT_CLOCK = `(?:\\s+at\\s+|\\s*,\\s*|\\s+|t)${CLOCK}`;
+// An identifier in quotes: ObjectId, UUID or ULID, whose creation time the whole-text reader finds.
+const ID_LIKE = /^(?:[0-9a-f]{24}|[0-9a-f]{8}-[0-9a-f]{4}-[167][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}|[0-7][0-9a-hjkmnp-tv-z]{25})$/i;
+// The zone an iCalendar property names before its value: "DTSTART;TZID=Europe/Berlin:".
+const ICAL_TZID = /TZID=([^;:"]+)(?:;[^:]*)?:$/i;
+
+// Built on first use: `orlimo convert` starts an interpreter for each run, and the patterns cost
+// milliseconds to build there, while a text read whole never needs them.
+let finders = null;
+
+/** The finders, in the order their hits are preferred at the same spot. */
+export function logFinders() {
+  if (finders === null) finders = buildFinders().map(withoutLookbehind);
+  return finders;
+}
+
+// A leading negative lookbehind, "(?<!\w)" or "(?<![\w.:/-])": JavaScriptCore's pattern compiler
+// leaves any pattern with a lookbehind to its interpreter, about forty times slower on a log line, so
+// the finder is searched without it and the character before a match is tested by the caller
+// (`notAfter`), which then searches again one character further on, as the pattern would have.
+const LEADING_LOOKBEHIND = /^\(\?<!(\\w|\[(?:\\.|[^\]\\])*\])\)/;
+
+// An optional weekday in front costs as much again at every position there, so it is looked for
+// by the caller too, in the few characters before a match (`weekday`).
+const WEEKDAY_GROUP = `(?:${WD.source},?\\s+)?`;
+
+function withoutLookbehind(finder) {
+  const lead = LEADING_LOOKBEHIND.exec(finder.re.source);
+  if (lead === null) return finder;
+  let rest = finder.re.source.slice(lead[0].length);
+  const weekday = rest.startsWith(WEEKDAY_GROUP);
+  if (weekday) rest = rest.slice(WEEKDAY_GROUP.length);
+  return { ...finder, re: new RegExp(rest, finder.re.flags), notAfter: new RegExp(lead[1]), weekday };
+}
+
+/** A weekday word (and its comma and space) written just before `at`, as the finders allow. */
+export const WEEKDAY_BEFORE = new RegExp(`${WD.source},?\\s+$`, 'i');
+
+const buildFinders = () => [
   {
     // Common and Combined Log Format, and HAProxy's accept date with milliseconds and no zone.
     re: /\[(\d{1,2}\/[a-z]{3}\/\d{4}:\d{2}:\d{2}:\d{2}(?:[.,]\d{1,9})?(?: [+-]\d{4})?)\]/gi,
+    needs: 'month',
     read: (m) => spot(m.index + 1, m[1], { fmt: 'dayFirst' }),
   },
   {
@@ -39,21 +86,25 @@ export const LOG_FINDERS = [
       src(['(?<!\\w)(?:', WD, ',?\\s+)?', MON, '\\s+\\d{1,2}\\s+', CLOCK, '(?:\\s+', MID_ZONE, ')?\\s+\\d{4}(?![\\w:])']),
       'gi',
     ),
+    needs: 'month',
     read: (m) => spot(m.index, m[0], { zone: true }),
   },
   {
     // RFC 2822 in mail and git headers; the weekday and its comma mark it as a date, not prose.
     re: new RegExp(src(['(?<!\\w)', WD, ',\\s*\\d{1,2}\\s+', MON, '\\s+\\d{4}\\s+\\d{2}:\\d{2}(?::\\d{2})?(?![\\d:])']), 'gi'),
+    needs: 'month',
     read: (m) => spot(m.index, m[0], { zone: true, fmt: 'dayFirst' }),
   },
   {
     // nginx's error log and other slashed year-first stamps: "2023/06/01 09:15:00 [error] …".
     re: /(?<![\w./])\d{4}\/\d{2}\/\d{2}[ T]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?(?![\d:])/g,
+    needs: /\d\/\d/,
     read: (m) => spot(m.index, m[0], { zone: true, clock: true, fmt: 'ymd' }),
   },
   {
     // BSD syslog (RFC 3164), after a <PRI> or anywhere in a line, with host and program after it.
     re: new RegExp(`(?<![\\w:])${MON3} {1,2}\\d{1,2} \\d{2}:\\d{2}:\\d{2}(?![\\d:.])`, 'gi'),
+    needs: 'month',
     read: (m, s) => (YEAR_NEXT.test(s.slice(m.index + m[0].length, m.index + m[0].length + 40))
       ? null
       : spot(m.index, m[0], { zone: true, fmt: 'monthFirst' })),
@@ -61,12 +112,14 @@ export const LOG_FINDERS = [
   {
     // glog and klog: "I0601 09:15:00.123456   42 file.go:17] …", severity letter, month, day.
     re: /(?<!\w)[IWEF](\d{2})(\d{2}) (\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(?=\s+\d+\s+[^\s:\]]+:\d+\]|$)/g,
+    needs: /[IWEF]\d{4} \d/,
     read: (m, s, opts) =>
       spot(m.index + 1, m[0].slice(1), { result: yearless(m[1], m[2], [m[3], m[4], m[5], m[6]], opts, 'glog') }),
   },
   {
     // Android logcat's threadtime and time formats: "06-01 09:15:00.123  1234  1234 I Tag: …".
     re: /(?<![\w\-/.:])(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3})(?=\s+\d+\s+\d+\s+[VDIWEFA]\s|\s+[VDIWEFA]\/|$)/g,
+    needs: /\d-\d\d \d/,
     read: (m, s, opts) =>
       spot(m.index, m[0], { result: yearless(m[1], m[2], [m[3], m[4], m[5], m[6]], opts, 'Android logcat') }),
   },
@@ -77,6 +130,7 @@ export const LOG_FINDERS = [
         '(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{3}))?(?= [.\\-*#] |$)',
       'gi',
     ),
+    needs: 'month',
     read: (m, s, opts) => {
       const text = m[0].slice(m[0].indexOf(' ') + 1);
       const month = monthNum(m[2]);
@@ -91,6 +145,79 @@ export const LOG_FINDERS = [
   {
     // A date string quoted inside a longer JSON value: "created_at": "Thu Jun 01 09:15:00 +0000 2023".
     re: /"([^"\\]{6,64})(?=")/g,
-    read: (m) => (DATE_HINT.test(m[1]) ? spot(m.index + 1, m[1], { dates: true }) : null),
+    needs: /"/,
+    read: (m) => (DATE_HINT.test(m[1])
+      ? spot(m.index + 1, m[1], { dates: true })
+      : ID_LIKE.test(m[1]) ? spot(m.index + 1, m[1], { fmt: 'ids' }) : null),
+  },
+  {
+    // Numeric dates with the year last, US or European, with a time after them: "11/5/2024 8:00 AM",
+    // a CSV cell "17.03.2023 14:05". Not inside a version, an address or a path ("1.2.2023.4").
+    re: new RegExp(`(?<![\\w.\\/:-])\\d{1,2}([/.-])\\d{1,2}\\1\\d{4}(?:${AT_CLOCK})?(?![\\w/:]|[.-]\\d)`, 'gi'),
+    read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'yearLast' }),
+  },
+  {
+    // Month word first with a year: "Mar 17, 2023", "Fri, Mar 17, 2023 at 2:05 PM", `ls -l`'s "Mar 17  2022".
+    re: new RegExp(src(['(?<!\\w)(?:', WD, ',?\\s+)?', MON, '\\s+\\d{1,2}(?:st|nd|rd|th)?,?\\s+\\d{4}(?![\\w:])',
+      '(?:(?:\\s+at\\s+|\\s*@\\s*|\\s*,?\\s+|t)', CLOCK, ')?(?![\\w:])']), 'gi'),
+    needs: 'month',
+    read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'monthFirst' }),
+  },
+  {
+    // Day, month word, year: PHP's error_log "[17-Mar-2023 14:05:09 UTC]", "17 March 2023 at 14:05",
+    // Oracle's and Excel's "17-Mar-23" (a two-digit year only between hyphens).
+    re: new RegExp(src(['(?<![\\w.:/-])(?:', WD, ',?\\s+)?\\d{1,2}(?:st|nd|rd|th)?(?:\\s+(?:of\\s+)?|-)', MON,
+      '(?:(?:\\s+|,\\s*|-)\\d{4}|-\\d{2})(?![\\w:])(?:', AT_CLOCK, ')?(?![\\w:])']), 'gi'),
+    needs: 'month',
+    read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'dayFirst', rewrite: withoutOf }),
+  },
+  {
+    // Syslog and `ls -l` without seconds, `last`'s login column: "Mar 17 14:05", in capitals as they print.
+    re: new RegExp(`(?<![\\w:])(?:[A-Z][a-z]{2} )?[A-Z][a-z]{2} {1,2}\\d{1,2} \\d{2}:\\d{2}(?![\\d:.])`, 'g'),
+    read: (m, s) => {
+      const at = monthNum(m[0]) === 0 ? m.index + 4 : m.index;
+      const text = s.slice(at, m.index + m[0].length);
+      if (monthNum(text) === 0) return null;
+      if (YEAR_NEXT.test(s.slice(m.index + m[0].length, m.index + m[0].length + 40))) return null;
+      return spot(at, text, { zone: true, fmt: 'monthFirst' });
+    },
+  },
+  {
+    // Dates without a time: a changelog's "## [2.3.1] - 2023-03-17", a sitemap's <lastmod>,
+    // `git log --date=short`, "2023/03/17" in prose. Not inside a path, a version or a longer number.
+    re: new RegExp(`(?<![\\w.\\/:-])\\d{4}([-/])\\d{2}\\1\\d{2}(?:\\s+at\\s+${CLOCK})?(?![\\w\\/:-]|\\.\\d)`, 'g'),
+    needs: /\d[-/]\d/,
+    read: (m) => spot(m.index, m[0], { zone: m[0].includes(':'), clock: m[0].includes(':'), fmt: 'ymd' }),
+  },
+  {
+    // A compact date in a path segment or a file name: "/backups/20230317/", "db-20230317.sql.gz".
+    re: /[/_-]((?:19|20)\d{6})(?=[/_.-]|$)/g,
+    needs: /[/_-](?:19|20)\d/,
+    read: (m) => spot(m.index + 1, m[1], { fmt: 'compact' }),
+  },
+  {
+    // ISO 8601 basic date-times in text, as iCalendar writes them: "DTSTART:20230317T140509Z",
+    // "DTSTART;TZID=Europe/Berlin:20230317T140509".
+    re: /(?<![\w])\d{8}T\d{4}(?:\d{2})?(?:[.,]\d{1,9})?(?!\d)/g,
+    needs: /\dT\d/,
+    read: (m, s, opts) => {
+      const tzid = ICAL_TZID.exec(s.slice(Math.max(0, m.index - 64), m.index));
+      const zone = tzid === null ? null : canonicalZone(tzid[1]);
+      return zone === null
+        ? spot(m.index, m[0], { zone: true, fmt: 'isoBasic' })
+        : spot(m.index, m[0], { result: READ.isoBasic(`${m[0]} [${zone}]`, opts) });
+    },
+  },
+  {
+    // date(1) in the en_GB locale and its kin, the day before the month: "Fri 17 Mar 14:05:09 GMT 2023".
+    re: new RegExp(
+      src(['(?<!\\w)(?:', WD, ',?\\s+)?\\d{1,2}\\s+', MON, '\\s+', CLOCK, '(?:\\s+', MID_ZONE, ')?\\s+\\d{4}(?![\\w:])']),
+      'gi',
+    ),
+    needs: 'month',
+    read: (m) => spot(m.index, m[0], { zone: true }),
   },
 ];
+
+// Readers the finders above name, filled in by parse.js, which holds them.
+export const READ = {};

@@ -29,19 +29,33 @@ const MAX_PASSES = 4;
 /** Trims, unifies white space and unwraps quotes, brackets, trailing punctuation and a leading key. */
 export function normalize(raw) {
   let s = typeof raw === 'string' ? raw : typeof raw === 'number' || typeof raw === 'bigint' ? String(raw) : '';
-  s = s
-    .replace(SPACE_LIKE, ' ')
-    .replace(WIDE_DIGIT, (c) => String.fromCharCode(c.charCodeAt(0) - 0xfee0))
-    .replaceAll('\uFF1A', ':')
-    .replaceAll('\uFF0C', ',')
-    .replace(/\s+/g, ' ')
-    .trim();
+  // Most selections are printable ASCII with single spaces: nothing to unify.
+  if (!PLAIN.test(s)) s = unify(s);
   for (let pass = 0; pass < MAX_PASSES; pass++) {
     const before = s;
     s = unwrapOnce(s);
     if (s === before) break;
   }
   return s;
+}
+
+// Printable ASCII, no leading or trailing space, no two spaces in a row.
+const PLAIN = /^(?! )(?:[!-~]| (?! ))*$/;
+
+// Characters the first steps rewrite; most texts that are not plain hold none, only extra spaces.
+const SPECIAL = /[\u00A0\u2000-\u200B\u202F\u205F\u3000\uFF0C\uFF10-\uFF1A]/;
+// A run of white space that is not a single space already.
+const LOOSE_SPACE = /\s\s+|[^\S ]/g;
+
+function unify(s) {
+  if (SPECIAL.test(s)) {
+    s = s
+      .replace(SPACE_LIKE, ' ')
+      .replace(WIDE_DIGIT, (c) => String.fromCharCode(c.charCodeAt(0) - 0xfee0))
+      .replaceAll('\uFF1A', ':')
+      .replaceAll('\uFF0C', ',');
+  }
+  return s.replace(LOOSE_SPACE, ' ').trim();
 }
 
 function unwrapOnce(s) {

@@ -4,7 +4,9 @@
 import { canonicalZone, localZone } from './zones.js';
 import { normalize, fromChinese } from './normalize.js';
 import { fmtJapanese, fmtKorean, fromChineseExtras } from './cjk.js';
-import { LOG_FINDERS } from './logs.js';
+import { logFinders, READ, WEEKDAY_BEFORE } from './logs.js';
+import { otherEpochs } from './epochs.js';
+import { fmtAsn1, fmtIsoWeek, fmtOracle, fmtCode, fromJapaneseEra, fromLocaleWords } from './families.js';
 import { NS_PER_MS } from './units.js';
 import {
   UNITS,
@@ -44,7 +46,7 @@ const re = (parts, flags = 'i') =>
   new RegExp(parts.map((p) => (p instanceof RegExp ? p.source : p)).join(''), flags);
 
 export const RE = {
-  ymd: re(['^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})(?:(?:t|\\s+|\\s*,\\s*|_)', TIME, ')?(.*)$']),
+  ymd: re(['^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})(?:(?:\\s+at\\s+|t|\\s+|\\s*,\\s*|_)', TIME, ')?(.*)$']),
   isoBasic: /^(\d{4})(\d{2})(\d{2})t(\d{2})(\d{2})(\d{2})?(?:[.,](\d{1,9}))?(.*)$/i,
   dayFirst: re([
     '^(?:', WD, '\\s*,?\\s*)?(\\d{1,2})(?:st|nd|rd|th)?[\\s\\-/]+', MON,
@@ -58,10 +60,16 @@ export const RE = {
     '^(?:', WD, '\\s*,?\\s*)?', MON, '\\s+(\\d{1,2})(?:st|nd|rd|th)?(?:\\s*,?\\s*(\\d{4}))?',
     '(?:(?:\\s+at\\s+|\\s*@\\s*|\\s*,?\\s+|t)', TIME, ')?(.*)$',
   ]),
-  yearLast: re(['^(\\d{1,2})([/.\\-])(\\d{1,2})\\2(\\d{4})(?:(?:\\s+|\\s*,\\s*|t)', TIME, ')?(.*)$']),
+  yearLast: re(['^(\\d{1,2})([/.\\-])(\\d{1,2})\\2(\\d{4})(?:(?:\\s+at\\s+|\\s+|\\s*,\\s*|t)', TIME, ')?(.*)$']),
   // Month word, day and time with the year last, and a zone before the year, after it, or both.
   timeBeforeYear: re([
     '^(?:', WD, ',?\\s+)?', MON, '\\s+(\\d{1,2})\\s+', TIME,
+    '(?:\\s+((?:utc|gmt)\\s?[+\\-\u2212]\\d{1,2}(?::?\\d{2})?|[a-z]{1,5}|[+\\-\u2212]\\d{2}:?\\d{2}))?',
+    '\\s+(\\d{4})(?!\\d)(.*)$',
+  ]),
+  // date(1) in the en_GB locale, the day before the month: "Fri 17 Mar 14:05:09 GMT 2023".
+  dayTimeYear: re([
+    '^(?:', WD, ',?\\s+)?(\\d{1,2})\\.?\\s+', MON, '\\s+', TIME,
     '(?:\\s+((?:utc|gmt)\\s?[+\\-\u2212]\\d{1,2}(?::?\\d{2})?|[a-z]{1,5}|[+\\-\u2212]\\d{2}:?\\d{2}))?',
     '\\s+(\\d{4})(?!\\d)(.*)$',
   ]),
@@ -125,9 +133,15 @@ export function fmtNumber(s, opts) {
     const date = compactDate(int, opts);
     if (date !== null) return { candidates: [date, ...candidates], primary: 0 };
   }
-  if (candidates.length === 0) return null;
+  // A count from another epoch that lands in the plausible window fits better than Unix time,
+  // which for these digit counts lands in 1970, 1990 or centuries ahead.
+  const others = sign === undefined ? otherEpochs(int, frac, digits, opts) : [];
+  if (others.length > 0) for (const c of candidates) c.confident = false;
+  if (candidates.length === 0 && others.length === 0) return null;
   const found = candidates.findIndex((c) => c.id === wanted);
-  const primary = found < 0 ? 0 : found;
+  let primary = found < 0 ? 0 : found;
+  if (others.length > 0 && (opts.numberUnit === 'auto' || found < 0)) primary = candidates.length;
+  candidates.push(...others);
   if (wanted === auto) candidates[primary].detail = `${digits} digits`;
   return { candidates, primary };
 }
@@ -325,6 +339,15 @@ function withoutComments(s) {
   return out.replace(SPACED_COLON, '$1:').replace(/\s+/g, ' ').trim();
 }
 
+/** date(1) with the day first, as en_GB and most European locales print it. */
+export function fmtDayTimeYear(s, opts) {
+  const m = RE.dayTimeYear.exec(s);
+  if (m === null) return null;
+  const tail = parseZoneTail(`${m[8] ?? ''} ${m[10]}`, opts);
+  if (tail === null) return null;
+  return single(dateCandidate(makeFields(m[9], monthNum(m[2]), m[1], timeGroups(m, 3)), tail, opts, { label: 'Unix date' }));
+}
+
 export const FORMATS = [
   fmtNumber,
   fmtIds,
@@ -337,6 +360,7 @@ export const FORMATS = [
   fmtNow,
   fmtTimeBeforeYear,
   fmtRfc2822Comments,
+  fmtDayTimeYear,
 ];
 
 /** Chinese numerals and the zone forms fromChinese leaves alone, rewritten, then read like any Chinese date. */
@@ -367,52 +391,117 @@ function readFormats(s, opts) {
   return r;
 }
 
-/** The whole text read as one timestamp: the first recogniser of FORMATS, then LOCALE_FORMATS, that answers. */
-export function parseWhole(s, opts) {
-  return readFormats(s, opts) ?? firstReading(LOCALE_FORMATS, s, opts);
+/** 令和5年3月17日: the era year as a Gregorian one, then read as any Japanese or Chinese date. */
+export function fmtJapaneseEra(s, opts) {
+  const t = fromJapaneseEra(s);
+  if (t === null) return null;
+  const r = parseWhole(t, opts);
+  if (r !== null) for (const c of r.candidates) c.label = 'Japanese date';
+  return r;
 }
 
-// Timestamps inside longer text: an ISO-like date and time, or a bare 10/13/16/19-digit epoch. The
+/** "ven. 17 mars 2023 14:05:09 CET", "17. März 2023 um 14:05": read with English month words. */
+export function fmtLocaleWords(s, opts) {
+  const t = fromLocaleWords(s);
+  return t === null ? null : firstReading(FORMATS, t, opts);
+}
+
+// Tried last: forms rarer than the everyday ones, each behind a cheap test of its own.
+export const MORE_FORMATS = [
+  fmtAsn1, fmtIsoWeek, fmtOracle, (s, opts) => fmtCode(s, opts, parseWhole), fmtJapaneseEra, fmtLocaleWords,
+];
+
+/**
+ * The whole text read as one timestamp: the first recogniser of FORMATS, then LOCALE_FORMATS, then
+ * MORE_FORMATS, that answers.
+ */
+export function parseWhole(s, opts) {
+  return readFormats(s, opts) ?? firstReading(LOCALE_FORMATS, s, opts) ?? firstReading(MORE_FORMATS, s, opts);
+}
+
+// Timestamps inside longer text: an ISO-like date and time, or a bare 10/13/16/19-digit epoch (with
+// the fraction `find -printf %T@` prints, or Java's L). The
 // date-time ends at its time: a zone after it is read by the zone-tail reader, as in a whole text.
 export const EXTRACT =
-  /\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?|(?<![\w.])\d{10}(?:\d{3}){0,3}(?:\.\d{1,9})?(?![\w.])/gi;
+  /\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?|(?<![\w.])\d{10}(?:\d{3}){0,3}(?:\.\d{1,18}|L)?(?![\w.])/gi;
+
+// The search's own copy, whose lastIndex no caller of EXTRACT can disturb; a search runs to its end.
+// It leaves out the number's lookbehind, which JavaScriptCore runs only in its slow interpreter: the
+// character before a number is tested by hand, and the search goes on one character later.
+const EXTRACT_RUN = new RegExp(EXTRACT.source.replace('(?<![\\w.])', ''), EXTRACT.flags);
+const NOT_BEFORE_NUMBER = /[\w.]/;
 
 // Enough for any zone a person writes after a time, and a bound on the work per found timestamp.
 const TAIL_WINDOW = 160;
 const MERIDIEM_AFTER = /^\s?[ap]\.?m\.?(?![a-z])/i;
 
 /**
- * The reading of one spot of `s` (see LOG_FINDERS), as a hit when it is confident: its result, the
+ * The reading of one spot of `s` (see logFinders), as a hit when it is confident: its result, the
  * found text, where it starts and ends, and `unsure` when a zone it cannot read follows it.
  */
 function readSpot(s, spot, opts) {
   let end = spot.at + spot.text.length;
   let unsure = false;
+  let read = spot.text;
   if (spot.clock) {
     const mer = MERIDIEM_AFTER.exec(s.slice(end, end + 8));
     if (mer !== null) end += mer[0].length;
+    read = s.slice(spot.at, end);
+    // A range "2:05–3:00 PM EST": the zone, and the meridiem when the first time has none, are the end's.
+    const range = RANGE_AFTER.exec(s.slice(end, end + 24));
+    if (range !== null) {
+      end += range[0].length;
+      if (mer === null && range[2] !== undefined) read += ` ${inheritedMeridiem(read, range)}m`;
+    }
   }
   if (spot.zone) {
     const z = zoneAfter(s.slice(end, end + TAIL_WINDOW), opts);
+    read += s.slice(end, end + z.used);
     end += z.used;
     unsure = z.unsure;
   }
   const found = s.slice(spot.at, end).trim();
   const reader = spot.fmt === undefined ? parseWhole : SPOT_READERS[spot.fmt];
-  const r = spot.result !== undefined ? spot.result : reader(found, opts);
+  const text = spot.rewrite === undefined ? read.trim() : spot.rewrite(read.trim());
+  const r = spot.result !== undefined ? spot.result : reader(text, opts);
   if (r === null || !r.candidates[r.primary].confident) return null;
   if (spot.dates && r.candidates[r.primary].zone === null) return null;
   return { r, found, at: spot.at, end, unsure };
 }
 
-const SPOT_READERS = { ymd: fmtYmd, dayFirst: fmtDayFirst, monthFirst: fmtMonthFirst };
+// The end of a time range: an en or em dash, or a hyphen with white space around it, then a time.
+const RANGE_AFTER = /^(?:\s?[\u2013\u2014]\s?|\s-\s)(\d{1,2}):\d{2}(?::\d{2})?(?:\s?([ap])\.?m\.?(?![a-z]))?/i;
+
+// "11:00–1:00 PM" starts in the morning, "2:05–3:00 PM" in the afternoon: a start later on the
+// clock than the end lies in the other half of the day.
+function inheritedMeridiem(read, range) {
+  const endHour = Number(range[1]) % 12;
+  const startHour = Number(/(\d{1,2}):\d{2}(?::\d{2}(?:[.,]\d+)?)?$/.exec(read)?.[1] ?? 0) % 12;
+  const same = range[2].toLowerCase();
+  return startHour <= endHour ? same : same === 'p' ? 'a' : 'p';
+}
+
+const SPOT_READERS = Object.assign(READ, {
+  ymd: fmtYmd,
+  dayFirst: fmtDayFirst,
+  monthFirst: fmtMonthFirst,
+  yearLast: fmtYearLast,
+  isoBasic: fmtIsoBasic,
+  ids: fmtIds,
+  compact: (s, opts) => single(compactDate(s, opts)),
+});
 
 function extractHits(s, opts) {
   const hits = [];
-  const re = new RegExp(EXTRACT.source, EXTRACT.flags);
+  const re = EXTRACT_RUN;
+  re.lastIndex = 0;
   for (let m = re.exec(s); m !== null; m = re.exec(s)) {
     const date = m[0].includes(':');
-    const hit = readSpot(s, { at: m.index, text: m[0], zone: date, clock: date }, opts);
+    if (!date && m.index > 0 && NOT_BEFORE_NUMBER.test(s[m.index - 1])) {
+      re.lastIndex = m.index + 1;
+      continue;
+    }
+    const hit = readSpot(s, { at: m.index, text: m[0], zone: date, clock: date, fmt: date ? 'ymd' : undefined }, opts);
     if (hit === null) continue;
     hits.push(hit);
     re.lastIndex = Math.max(re.lastIndex, hit.end);
@@ -422,11 +511,39 @@ function extractHits(s, opts) {
 
 // The log-line finders each search the whole text; their hits are taken left to right, and a hit
 // inside one already taken (a syslog stamp inside a date(1) string) is the same timestamp again.
+// Enough for "Wednesday, " before a month or a day.
+const WEEKDAY_REACH = 16;
+const startsInsideWord = (s, at, notAfter) => at > 0 && notAfter.test(s[at - 1]);
+
+// Month words in any case: most finders need one, and most lines hold none.
+const MONTH_HINT = /jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec/i;
+
 function logHits(s, opts) {
   const all = [];
-  for (const finder of LOG_FINDERS) {
-    for (const m of s.matchAll(finder.re)) {
-      const spot = finder.read(m, s, opts);
+  const month = MONTH_HINT.test(s);
+  for (const finder of logFinders()) {
+    if (finder.needs === 'month' ? !month : finder.needs !== undefined && !finder.needs.test(s)) continue;
+    // exec on the finder's own pattern rather than matchAll, which copies the pattern at every call.
+    const { re } = finder;
+    re.lastIndex = 0;
+    const { notAfter } = finder;
+    for (let m = re.exec(s); m !== null; m = re.exec(s)) {
+      if (m[0] === '') re.lastIndex++;
+      let at = m.index;
+      if (finder.weekday) {
+        const w = WEEKDAY_BEFORE.exec(s.slice(Math.max(0, at - WEEKDAY_REACH), at));
+        if (w !== null && !startsInsideWord(s, at - w[0].length, notAfter)) at -= w[0].length;
+      }
+      if (notAfter !== undefined && startsInsideWord(s, at, notAfter)) {
+        re.lastIndex = m.index + 1;
+        continue;
+      }
+      let found = m;
+      if (at !== m.index) {
+        found = [s.slice(at, m.index + m[0].length)];
+        found.index = at;
+      }
+      const spot = finder.read(found, s, opts);
       const hit = spot === null ? null : readSpot(s, spot, opts);
       if (hit !== null) all.push(hit);
     }
@@ -445,9 +562,10 @@ export function extract(s, opts) {
   let hits = extractHits(s, opts);
   if (hits.length === 0) hits = logHits(s, opts);
   if (hits.length === 0) return null;
-  const [first] = hits;
-  if (first.unsure || s.length > MAX_CONFIDENT_CONTEXT) for (const c of first.r.candidates) c.confident = false;
-  return { ...first.r, found: first.found, more: hits.length - 1 };
+  const first = hits[0];
+  const { candidates, primary } = first.r;
+  if (first.unsure || s.length > MAX_CONFIDENT_CONTEXT) for (const c of candidates) c.confident = false;
+  return { candidates, primary, found: first.found, more: hits.length - 1 };
 }
 
 const validNow = (n) => typeof n === 'number' && Number.isFinite(n) && Math.abs(n) <= MAX_MS;

@@ -158,9 +158,24 @@ export function wallToEpochMs(f, zone) {
 
 const UTC_NAME = /^(utc|etc\/utc|etc\/gmt|gmt|z|zulu)$/i;
 
+// Every parse resolves the source zone and every zone tail may name one: the answers are kept, up to
+// a bound, since the names come from text anyone can select.
+const CANONICAL = new Map();
+const MAX_CANONICAL = 512;
+
 /** The canonical identifier of a zone name (any ASCII case; links resolved), or null. */
 export function canonicalZone(zone) {
   if (typeof zone !== 'string') return null;
+  let known = CANONICAL.get(zone);
+  if (known === undefined) {
+    if (CANONICAL.size >= MAX_CANONICAL) CANONICAL.clear();
+    known = lookUpZone(zone);
+    CANONICAL.set(zone, known);
+  }
+  return known;
+}
+
+function lookUpZone(zone) {
   const name = zone.trim();
   if (!name) return null;
   if (UTC_NAME.test(name)) return 'UTC';

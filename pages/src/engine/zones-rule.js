@@ -95,6 +95,26 @@ export function ruleChanges(rule, y) {
   return on < off ? [[on, rule.dst], [off, rule.std]] : [[off, rule.std], [on, rule.dst]];
 }
 
+// Every reading of a wall time asks for the offset several times, each over three years of changes:
+// a rule's changes are kept per year, a few decades of them at most per rule.
+const CHANGES = new WeakMap();
+const MAX_YEARS_KEPT = 64;
+
+function changesOf(rule, y) {
+  let years = CHANGES.get(rule);
+  if (years === undefined) {
+    years = new Map();
+    CHANGES.set(rule, years);
+  }
+  let changes = years.get(y);
+  if (changes === undefined) {
+    if (years.size >= MAX_YEARS_KEPT) years.clear();
+    changes = ruleChanges(rule, y);
+    years.set(y, changes);
+  }
+  return changes;
+}
+
 /** Offset in seconds east of UTC that the rule puts in force at the instant t (seconds). */
 export function ruleOffset(rule, t) {
   if (!rule.start) return rule.std;
@@ -103,7 +123,7 @@ export function ruleOffset(rule, t) {
   const y = civilFromDays(Math.floor((t + rule.std) / SEC_PER_DAY)).year;
   let best = null;
   for (let yy = y - 1; yy <= y + 1; yy++) {
-    for (const [at, off] of ruleChanges(rule, yy)) if (at <= t && (best === null || at >= best[0])) best = [at, off];
+    for (const [at, off] of changesOf(rule, yy)) if (at <= t && (best === null || at >= best[0])) best = [at, off];
   }
   return best ? best[1] : rule.std;
 }

@@ -101,19 +101,23 @@ test('Escape hides, also with nothing shown, once per press; in the zone picker 
   assert.equal(await hides(), 2, 'inside the card: one hide_card');
 });
 
-test('the keyboard rule: a press on the zone chip asks for the keyboard before the picker opens; a copy row does not', async () => {
+test('the keyboard rule: a press on the zone chip asks for the keyboard before the picker opens; a copy row does not; the closed picker gives it back', async () => {
   const page = await openPage({ trigger: 'instant' });
   await run(page, [['selection', sel('2024-11-05 16:00:00')]]);
-  const asked = () => page.evaluate(() => calls.filter((c) => c.cmd === 'card_keyboard').length);
+  const asked = () => page.evaluate(() => calls.filter((c) => c.cmd === 'card_keyboard' && c.args.on !== false).length);
+  const givenBack = () => page.evaluate(() => calls.filter((c) => c.cmd === 'card_keyboard' && c.args.on === false).length);
   await page.locator('orlimo-card .row').first().click();
   assert.equal(await asked(), 0);
   await page.locator('orlimo-card .zchip').click();
   assert.equal(await asked(), 1);
   await page.locator('orlimo-card input').click();
   assert.equal(await asked(), 2);
+  assert.equal(await givenBack(), 0, 'kept while the picker is open');
   await page.locator('orlimo-card [data-act="picker-cancel"]').click();
+  await page.waitForFunction(() => calls.some((c) => c.cmd === 'card_keyboard' && c.args.on === false));
   await page.locator('orlimo-card [data-act="pick-source"]').click();
   assert.equal(await asked(), 3);
+  assert.equal(await givenBack(), 1);
 });
 
 test('settings: an event re-reads the shown text in the new zone; the card\'s own changes are saved whole', async () => {

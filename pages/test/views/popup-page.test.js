@@ -134,6 +134,8 @@ test('"This computer": its rows, the login item row only when its state can be r
   await section.locator('[data-act="quit"]').click();
   assert.equal((await commands(page)).at(-1), 'quit');
 
+  assert.equal(await page.locator('.et-desktop').count(), 0, 'no desktop section when the native side says nothing');
+
   const noLoginItem = await openPopup({ answers: { popup_view: 'settings' }, fail: { autostart_status: 'no' } });
   await noLoginItem.locator('.et-extra [data-act="quit"]').waitFor();
   assert.deepEqual(await noLoginItem.locator('.et-extra [data-key]').evaluateAll((e) => e.map((x) => x.dataset.key)), ['inBrowsers']);
@@ -167,4 +169,29 @@ test('a failing awaited start-up command leaves the window empty and is reported
   }
   const page = await openPopup({ fail: { account_status: 'unknown command', account_sync: 'unknown command' } });
   assert.match(await page.locator('.et-pop-ft').textContent(), /Sign in to sync/);
+});
+
+test('"On this desktop": the rows of the native report in plain words, and the command to bind, copied with one click', async () => {
+  const report = {
+    rows: [
+      { label: 'Session', value: 'Wayland (sway)' },
+      { label: 'In Wayland apps', value: 'No pop-up: select, then press the shortcut.' },
+    ],
+    bindCommand: 'orlimo --show-card',
+  };
+  const page = await openPopup({ answers: { popup_view: 'settings', desktop_report: report } });
+  const section = page.locator('.et-extra .et-desktop');
+  await section.locator('[data-act="copy-bind"]').waitFor();
+  assert.equal(await section.locator('h3').textContent(), 'On this desktop');
+  assert.deepEqual(await section.locator('.et-set-label').allTextContents(), [
+    'SessionWayland (sway)',
+    'In Wayland appsNo pop-up: select, then press the shortcut.',
+    'Command to bindorlimo --show-card',
+  ]);
+  await section.scrollIntoViewIfNeeded();
+  await screenshot(page, 'popup-on-this-desktop');
+  await section.locator('[data-act="copy-bind"]').click();
+  await page.waitForFunction(() => calls.some((c) => c.cmd === 'write_clipboard'));
+  assert.deepEqual(await sent(page, 'write_clipboard'), [{ text: 'orlimo --show-card' }]);
+  assert.equal((await sent(page, 'desktop_report')).length, 1, 'asked once, not at every drawing');
 });

@@ -1,7 +1,8 @@
 // `orlimo convert` beside `date -d @1730793600`: whole processes, median of 20 runs each; where a run's
-// time goes (ORLIMO_TRACE's steps); and the filter's lines per second on 100,000 lines of mixed log text.
+// time goes (ORLIMO_TRACE's steps); and the filter's lines per second on 100,000 lines of mixed log text,
+// beside `date -f` on as many ISO 8601 lines.
 import { spawnSync } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -31,9 +32,11 @@ try {
     ['date -d @1730793600', 'date', ['-d', '@1730793600']],
     ['orlimo --version', BINARY, ['--version']],
     ['orlimo convert 1730793600', BINARY, ['convert', '1730793600']],
+    ['orlimo convert <a log line>', BINARY, ['convert', '[17-Mar-2023 14:05:09 UTC] PHP Warning: x']],
   ]) {
     const times = Array.from({ length: RUNS }, () => timed(cmd, args).elapsed);
-    console.log(`  ${label.padEnd(28)} ${ms(median(times))}  (fastest ${ms(Math.min(...times))})`);
+    console.log(`  ${label.padEnd(28)} ${ms(median(times))}  (fastest ${ms(Math.min(...times))})` +
+      (label.startsWith('orlimo convert') ? ' (goal ≤ 40 ms)' : ''));
   }
 
   // The steps of a run, in ms since the program was loaded; before that, the process start and the
@@ -67,7 +70,15 @@ try {
   const out = r.stdout.split('\n').length - 1;
   if (out !== LINES) throw new Error(`the filter wrote ${out} lines for ${LINES}`);
   console.log(`filter: ${LINES.toLocaleString('en')} lines of mixed log text in ${ms(elapsed)}: ` +
-    `${Math.round(LINES / (elapsed / 1000)).toLocaleString('en')} lines/s`);
+    `${Math.round(LINES / (elapsed / 1000)).toLocaleString('en')} lines/s (goal ≥ 100,000)`);
+
+  // Its peer: GNU date reading ISO 8601 lines from a file, one answer per line.
+  const iso = Array.from({ length: LINES }, (_, i) => `2024-11-05T08:00:${String(i % 60).padStart(2, '0')}Z`).join('\n') + '\n';
+  const isoFile = path.join(home, 'iso.txt');
+  await writeFile(isoFile, iso);
+  const peer = timed('date', ['-f', isoFile]).elapsed;
+  console.log(`  date -f: ${LINES.toLocaleString('en')} ISO 8601 lines in ${ms(peer)}: ` +
+    `${Math.round(LINES / (peer / 1000)).toLocaleString('en')} lines/s`);
 } finally {
   await rm(home, { recursive: true, force: true });
 }

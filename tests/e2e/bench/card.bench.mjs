@@ -198,14 +198,15 @@ try {
     await app.kill();
   }
 
-  // Memory: selections made by putting a fresh timestamp on PRIMARY and clicking the bare desktop (the
-  // release reads it; the press hides the card before), so no terminal gesture limits the pace.
+  // Memory: selections made on the bare desktop by a press, a fresh timestamp put on PRIMARY and the
+  // release (which reads it; the press hides the card before), so no terminal gesture limits the pace.
   const app = await start(desk, 'instant');
   const pid = app.child.pid;
   const selectOne = async (n) => {
     const at = app.mark();
+    await xdo(desk, 'mousemove', away.x, away.y, 'mousedown', 1);
     await desk.run('xsel', ['-p', '-i'], { input: String(1730793600 + n * 61), env: { HOME: start.home.dir } });
-    await xdo(desk, 'mousemove', away.x, away.y, 'click', 1);
+    await xdo(desk, 'mouseup', 1);
     await app.waitFor(commandLine('place_card', 'card'), { since: at });
   };
   // PSS moves with whatever else maps the same libraries; the distinct resident pages of the tree are

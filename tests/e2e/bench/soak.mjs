@@ -50,8 +50,10 @@ try {
     const rows = [];
     for (let n = 1; n <= N; n++) {
       const at = app.mark();
+      // Only an owner change after the press counts for its release.
+      await xdo(desk, 'mousemove', 1180, 700, 'mousedown', 1);
       await desk.run('xsel', ['-p', '-i'], { input: String(1730793600 + n * 61), env: { HOME: home.dir } });
-      await xdo(desk, 'mousemove', 1180, 700, 'click', 1);
+      await xdo(desk, 'mouseup', 1);
       await app.waitFor(commandLine('place_card', 'card'), { since: at, timeout: 30000 });
       // The trace keeps every line; the soak only needs the recent ones.
       if (app.trace.length > 1000) app.trace.splice(0, app.trace.length - 100);

@@ -309,9 +309,11 @@ class Driver {
 
 /**
  * Starts Xvfb on a free display (it picks the number itself), a private session bus, openbox and, unless
- * `compositor` is false, xcompmgr. `size` is the screen "WxH".
+ * `compositor` is false, xcompmgr. `size` is the screen "WxH". With `attach` ({ display, env }), the
+ * harness uses an X server someone else runs (a Wayland compositor's Xwayland, with its window manager)
+ * and adds `env` to every client's environment; it still starts its own session bus.
  */
-export async function startDesktop({ compositor = true, size = '1280x800' } = {}) {
+export async function startDesktop({ compositor = true, size = '1280x800', attach = null } = {}) {
   const children = [];
   const temps = [];
   const apps = [];
@@ -321,10 +323,13 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
     return c;
   };
 
-  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp', '-noreset'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  const display = `:${await readLine(xvfb.stdio[3])}`;
+  let display = attach?.display;
+  if (!attach) {
+    const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp', '-noreset'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    });
+    display = `:${await readLine(xvfb.stdio[3])}`;
+  }
 
   const bus = start('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
   const address = await readLine(bus.stdout);
@@ -335,6 +340,7 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
     DISPLAY: display,
     DBUS_SESSION_BUS_ADDRESS: address,
     NO_AT_BRIDGE: '1',
+    ...attach?.env,
   };
   const driver = new Driver();
   await driver.listen();
@@ -518,6 +524,7 @@ export async function startDesktop({ compositor = true, size = '1280x800' } = {}
     },
   };
 
+  if (attach) return desk;
   try {
     start('openbox', ['--sm-disable'], { env: { ...env, HOME: tmpdir() }, stdio: 'ignore' });
     // openbox is managing once it has set the root window's supporting-WM property.

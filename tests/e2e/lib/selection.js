@@ -42,6 +42,17 @@ export async function select(desk, text) {
   await waitUntil(async () => (await desk.readClipboard('primary')) === text, 5000, 'xsel to own PRIMARY');
 }
 
+/**
+ * Puts text on PRIMARY the way a script does, with xclip (in the foreground, so the harness owns the
+ * process), and resolves once xclip owns it.
+ */
+export async function xclipPrimary(desk, text) {
+  const c = desk.spawnClient('xclip', ['-quiet', '-selection', 'primary', '-i'], { stdio: ['pipe', 'ignore', 'ignore'] });
+  c.stdin.end(text);
+  await waitUntil(async () => (await desk.readClipboard('primary')) === text, 5000, 'xclip to own PRIMARY');
+  return c;
+}
+
 /** Leaves PRIMARY without an owner. */
 export async function clearPrimary(desk) {
   await desk.run('xsel', ['-p', '-c'], { env: { HOME: tmpdir() } });
@@ -53,6 +64,18 @@ export async function xdo(desk, ...args) {
 }
 
 export const click = (desk, x, y, button = 1) => xdo(desk, 'mousemove', x, y, 'click', button);
+
+/**
+ * A selection made with the pointer at (x, y), as a drag makes it: button 1 goes down, `take()` makes
+ * the new owner (by default xsel with `text`), and the release follows. Only an owner change after the
+ * press counts for the release that ends it. Resolves with whatever `take()` resolved with.
+ */
+export async function dragSelect(desk, x, y, text, take = () => select(desk, text)) {
+  await xdo(desk, 'mousemove', x, y, 'mousedown', 1);
+  const taken = await take();
+  await xdo(desk, 'mouseup', 1);
+  return taken;
+}
 
 /**
  * Resolves once the watcher has handled everything sent to it so far and waits for the next event: the
@@ -77,9 +100,7 @@ let sentinels = 0;
 export async function settle(desk, app, since, { x = 20, y = 20 } = {}) {
   const text = `sentinel-${++sentinels}`;
   await watcherIdle(desk, app);
-  await xdo(desk, 'mousemove', x, y, 'mousedown', 1);
-  await select(desk, text);
-  await xdo(desk, 'mouseup', 1);
+  await dragSelect(desk, x, y, text);
   await app.waitFor((l) => isSelection(l) && l.payload.text === text, { since });
   return cardEvents(app, since);
 }

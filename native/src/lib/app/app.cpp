@@ -10,6 +10,7 @@
 #include "account/account_store.h"
 #include "account/http_client.h"
 #include "account/sync.h"
+#include "lib/app/desktop_session.h"
 #include "lib/app/display_loss.h"
 #include "lib/app/lean_memory.h"
 #include "lib/app/selection_wiring.h"
@@ -50,8 +51,13 @@ std::optional<std::string> start_up(GtkApplication* app) {
   if (auto error = create_windows(app)) return error;
   if (auto error = create_tray(app)) return error;
   // Another program holding Alt+Shift+E leaves the program without the shortcut, nothing more.
-  if (!install_shortcut())
+  install_show_card_action(app);
+  const bool grabbed = install_shortcut();
+  note_x_grab(grabbed);
+  if (!grabbed)
     std::fputs("Alt+Shift+E is not available (another program holds it); running without the shortcut.\n", stderr);
+  // Where the X grab cannot reach Wayland apps, the desktop's own shortcut service may.
+  bind_portal_shortcut();
   write_start_line();
   start_selection_watcher();
   start_periodic_sync();

@@ -2,11 +2,19 @@
 #pragma once
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 
 namespace orlimo {
 
 /// Registers Alt+Shift+E (main thread); false when it could not be grabbed, which start-up ignores.
 bool install_shortcut();
+
+/// What Alt+Shift+E does (a forced read on a thread of its own, the card at once), for every other way of
+/// asking: `orlimo --show-card` over the session bus, a desktop's shortcut portal.
+void show_card_now();
+
+/// Adds the show-card action to the application, so the bus can ask for it (main thread).
+void install_show_card_action(GtkApplication* app);
 
 /// The selection watcher thread's body: runs the X11 watcher for the life of the process.
 void watch_selection();

@@ -1,6 +1,7 @@
 // The one command table: every command a page can call, one row each, naming its argument decoder, its
 // handler and the thread it runs on.
 #include "account/account_commands.h"
+#include "lib/app/desktop_session.h"
 #include "lib/bridge/commands.h"
 #include "lib/bridge/shell_commands.h"
 
@@ -28,7 +29,8 @@ const std::vector<Command>& command_table() {
       command<PlaceArgs>("place_card", main, decode_place, h::place_card),
       command<PlaceArgs>("resize_card", main, decode_place, h::resize_card),
       command("hide_card", main, h::hide_card),
-      command("card_keyboard", main, h::card_keyboard),
+      command<FlagArg>("card_keyboard", main, decode_keyboard, h::card_keyboard),
+      command("desktop_report", main, h::desktop_report),
       command("account_status", main, h::account_status),
       command("sign_in", RunOn::worker, h::sign_in),
       command("sign_out", RunOn::worker, h::sign_out),

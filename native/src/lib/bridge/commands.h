@@ -70,6 +70,8 @@ class ArgReader {
   double number(const char* key);
   /// Any JSON value, present under `key` (null included).
   json any(const char* key);
+  /// Whether the arguments hold `key` at all, for the few that may be left out.
+  bool has(const char* key) const { return args_.is_object() && args_.contains(key); }
 
   template <class T>
   T get(const char* key) {

@@ -156,8 +156,10 @@ Reply hide_card(const Caller&) {
   return Reply::null();
 }
 
-// The card window stays unable to take the keyboard on this platform.
-Reply card_keyboard(const Caller&) { return Reply::null(); }
+Reply card_keyboard(const FlagArg& on, const Caller&) {
+  orlimo::card_keyboard(on.value);
+  return Reply::null();
+}
 
 }  // namespace handlers
 

@@ -39,6 +39,8 @@ inline auto value_arg(const char* key) {
   return [key](ArgReader& a) { return ValueArg{a.any(key)}; };
 }
 PlaceArgs decode_place(ArgReader& a);
+/// `card_keyboard`'s `on`, true when left out: the card page sends none with the press that wants typing.
+inline FlagArg decode_keyboard(ArgReader& a) { return FlagArg{a.has("on") ? a.boolean("on") : true}; }
 
 /// Replaces the in-memory record, writes the settings file and broadcasts `settings` with the record.
 /// Main thread (the sync hands its adopted record over with run_on_main).
@@ -67,7 +69,7 @@ Reply hide_popup(const Caller&);
 Reply place_card(const PlaceArgs& p, const Caller&);
 Reply resize_card(const PlaceArgs& p, const Caller&);
 Reply hide_card(const Caller&);
-Reply card_keyboard(const Caller&);
+Reply card_keyboard(const FlagArg& on, const Caller&);
 
 }  // namespace handlers
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib/cli/convert.h"
+#include "lib/cli/show_card.h"
 #include "lib/rules/command_line.h"
 
 namespace orlimo {
@@ -26,6 +27,8 @@ std::optional<int> run_command_line(int argc, char** argv) {
       return exit_ok;
     case Command::convert:
       return run_convert(line.convert);
+    case Command::show_card:
+      return run_show_card();
     case Command::usage_error:
       std::fprintf(stderr, "orlimo: %s\nTry 'orlimo --help' for more information.\n", line.error.c_str());
       return exit_usage;

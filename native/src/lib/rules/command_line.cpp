@@ -93,6 +93,10 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
   const std::string_view first = args[0];
   if (first == "--help" || first == "-h") return {Command::help, {}, {}};
   if (first == "--version") return {Command::version, {}, {}};
+  if (first == "--show-card") {
+    if (args.size() > 1) return usage_error("option '--show-card' takes no arguments");
+    return {Command::show_card, {}, {}};
+  }
   if (first == "convert") return parse_convert(args.subspan(1));
   if (is_option(first)) return usage_error("unknown option " + quoted(first));
   return usage_error("unknown command " + quoted(first));
@@ -101,7 +105,7 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
 std::string version_text() { return std::string(config::product) + " " + std::string(config::version); }
 
 std::string usage_text() {
-  return "Usage: orlimo [--help | --version]\n"
+  return "Usage: orlimo [--help | --version | --show-card]\n"
          "       orlimo convert [--zone ZONE] [--unit auto|s|ms|us|ns] [--dmy|--mdy] [--json] [TEXT...]\n"
          "\n" +
          std::string(config::description) +
@@ -111,6 +115,10 @@ std::string usage_text() {
          "Options:\n"
          "  -h, --help     show this help and exit\n"
          "      --version  show the version and exit\n"
+         "      --show-card\n"
+         "                 show the running Orlimo's card for the selected text, as Alt+Shift+E does;\n"
+         "                 bind it to a key where Alt+Shift+E does not reach (Wayland apps): in sway,\n"
+         "                 bindsym Mod1+Shift+e exec orlimo --show-card\n"
          "\n"
          "Commands:\n"
          "  convert        read timestamps in a terminal, as the card reads them; no display needed\n"

@@ -12,6 +12,7 @@ namespace orlimo {
 /// Exit statuses of the command line; 70 is sysexits' EX_SOFTWARE.
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_nothing_read = 1;
+inline constexpr int exit_not_running = 1;
 inline constexpr int exit_usage = 2;
 inline constexpr int exit_broken = 70;
 
@@ -30,6 +31,7 @@ enum class Command {
   help,          // --help
   convert_help,  // convert --help
   convert,
+  show_card,  // --show-card: the running copy's card for the current selection, as Alt+Shift+E
   usage_error,
 };
 

@@ -1,9 +1,12 @@
 #include "lib/windows/card_window.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "lib/bridge/shell.h"
@@ -117,6 +120,61 @@ void place(GtkWindow* window, double cw, double ch, const Anchor& anchor, bool p
   });
 }
 
+// Whether `w` is `top` or one of its children (GDK may hand the focus to a child of its toplevel).
+bool within(Display* x, Window w, Window top) {
+  if (w == top) return true;
+  if (w == None || w == PointerRoot) return false;
+  Window root = None, parent = None;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, w, &root, &parent, &children, &count)) return false;
+  if (children) XFree(children);
+  return parent == top;
+}
+
+// The window that had the keyboard before the card took it (None: the card does not have it).
+Window keyboard_returns_to = None;
+
+// The card is override-redirect, so no window manager will ever focus it: it sets the X input focus
+// itself, and sets it back afterwards. On XWayland this reaches only keys the compositor sends to X
+// windows.
+void take_keyboard(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  if (!gdk || !GDK_IS_X11_DISPLAY(display) || !gtk_widget_get_visible(GTK_WIDGET(window))) return;
+  Display* x = gdk_x11_display_get_xdisplay(display);
+  const Window card = gdk_x11_window_get_xid(gdk);
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(x, &focus, &revert);
+  if (focus == card) return;
+  keyboard_returns_to = focus;
+  gdk_x11_display_error_trap_push(display);
+  XSetInputFocus(x, card, RevertToParent, gdk_x11_get_server_time(gdk));
+  gdk_x11_display_error_trap_pop_ignored(display);
+  if (WebKitWebView* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window))))
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+}
+
+// Only while the card still has it: a click in another window has already moved the keyboard where the
+// user wants it. The window it came from may be gone: the server then refuses and the focus reverts on
+// its own.
+void give_keyboard_back(GtkWindow* window) {
+  if (keyboard_returns_to == None) return;
+  const Window to = std::exchange(keyboard_returns_to, None);
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  if (!gdk || !GDK_IS_X11_DISPLAY(display)) return;
+  Display* x = gdk_x11_display_get_xdisplay(display);
+  gdk_x11_display_error_trap_push(display);
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(x, &focus, &revert);
+  if (within(x, focus, gdk_x11_window_get_xid(gdk)))
+    XSetInputFocus(x, to <= PointerRoot ? PointerRoot : to, RevertToPointerRoot, CurrentTime);
+  gdk_x11_display_error_trap_pop_ignored(display);
+}
+
 void keep_scale(GtkWidget* window) {
   const double s = gtk_widget_get_scale_factor(window);
   update_state([s](CardState& c) { c.scale = s; });
@@ -133,8 +191,18 @@ void resize_card(double w, double h, const Anchor& anchor, bool pill) {
   if (GtkWindow* window = find_window("card")) place(window, w, h, anchor, pill, false);
 }
 
+void card_keyboard(bool on) {
+  GtkWindow* window = find_window("card");
+  if (!window) return;
+  if (on)
+    take_keyboard(window);
+  else
+    give_keyboard_back(window);
+}
+
 void hide_card() {
   if (GtkWindow* window = find_window("card")) {
+    give_keyboard_back(window);
     gtk_widget_hide(GTK_WIDGET(window));
     update_state([](CardState& c) {
       c.visible = false;

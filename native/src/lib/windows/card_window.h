@@ -13,8 +13,12 @@ void place_card(double w, double h, const Anchor& anchor, bool pill);
 /// Like place_card, but only while the card is shown; a hidden card stays hidden (main thread).
 void resize_card(double w, double h, const Anchor& anchor, bool pill);
 
-/// Hides the card window and marks it not shown (main thread).
+/// Hides the card window and marks it not shown, handing the keyboard back if it had it (main thread).
 void hide_card();
+
+/// `on`: the card window takes the keyboard (its zone search field was pressed); off: hands it back to the
+/// window that had it. The card never has the keyboard otherwise (main thread).
+void card_keyboard(bool on);
 
 /// The card's shown state, read under its lock. Safe from any thread.
 CardState card_state();

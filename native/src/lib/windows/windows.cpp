@@ -90,7 +90,11 @@ void set_inner_size(GtkWindow* window, int width, int height) {
 
 std::optional<std::string> create_windows(GtkApplication* app) {
   for (const WindowSpec& s : specs) {
-    GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    // The card is never managed (override-redirect): window managers would otherwise place it by their
+    // own rules (sway centres and floats it, with a minimum size a pill is smaller than) and give it the
+    // keyboard. It goes exactly where the placement rule puts it on every X server.
+    const bool managed = std::string_view(s.label) != "card";
+    GtkWindow* window = GTK_WINDOW(gtk_window_new(managed ? GTK_WINDOW_TOPLEVEL : GTK_WINDOW_POPUP));
     if (!window) return std::string("cannot create the ") + s.label + " window";
     gtk_application_add_window(app, window);
     gtk_window_set_title(window, s.title);

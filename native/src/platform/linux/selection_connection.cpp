@@ -66,7 +66,7 @@ std::optional<SelectionConnection> open_selection_connection() {
   return c;
 }
 
-std::optional<std::string> read_primary(SelectionConnection& c) {
+std::optional<std::string> read_primary(SelectionConnection& c, std::vector<XcbPtr<xcb_generic_event_t>>* others) {
   xcb_connection_t* conn = c.connection.get();
   xcb_convert_selection(conn, c.window, XCB_ATOM_PRIMARY, c.utf8_atom, c.property_atom, XCB_CURRENT_TIME);
   if (xcb_flush(conn) <= 0) return std::nullopt;
@@ -82,9 +82,11 @@ std::optional<std::string> read_primary(SelectionConnection& c) {
       ::poll(&socket, 1, static_cast<int>(std::clamp(left, std::chrono::milliseconds(0), kReadPoll).count()));
       continue;
     }
-    if (event_code(ev.get()) != XCB_SELECTION_NOTIFY) continue;  // owner changes, buttons: lost here
     const auto* sn = reinterpret_cast<const xcb_selection_notify_event_t*>(ev.get());
-    if (sn->requestor != c.window) continue;
+    if (event_code(ev.get()) != XCB_SELECTION_NOTIFY || sn->requestor != c.window) {
+      if (others) others->push_back(std::move(ev));
+      continue;
+    }
     if (sn->property == XCB_ATOM_NONE) return std::nullopt;  // the owner refused
     answered = true;
   }

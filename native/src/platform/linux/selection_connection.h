@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -25,8 +26,10 @@ std::optional<SelectionConnection> open_selection_connection();
 
 // Converts PRIMARY to UTF-8 text through the requestor window's property and returns it trimmed, when it
 // holds 1 to 300 characters. Waits at most 300 ms for the owner. Not reentrant per connection: two
-// conversions into one property would lose one result.
-std::optional<std::string> read_primary(SelectionConnection& c);
+// conversions into one property would lose one result. Other events that arrive meanwhile are dropped,
+// or appended to `others` when given, in the order they came.
+std::optional<std::string> read_primary(SelectionConnection& c,
+                                        std::vector<XcbPtr<xcb_generic_event_t>>* others = nullptr);
 
 struct PointerPos {
   double x;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -13,8 +14,11 @@
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
+#include "lib/rules/selection_gesture.h"
 #include "lib/rules/selection_text.h"
 #include "platform/linux/selection_connection.h"
+#include "platform/linux/wayland_pointer.h"
+#include "platform/linux/wayland_selection.h"
 
 namespace orlimo {
 
@@ -22,18 +26,31 @@ namespace {
 
 // Lets the application that made the selection finish claiming PRIMARY before it is asked for the
 // text; some terminals set the owner only after the release.
-constexpr auto kReadDelay = std::chrono::milliseconds(40);
-// xterm (and other terminals) claim PRIMARY only once they have seen the release that ends the
-// selection, so the server reports the new owner just after the raw release, not before it. An owner
-// change this soon after a release of button 1, with no press since, belongs to that release; without
-// this, a terminal's selection would wait for the next click.
-constexpr auto kLateOwnerSpan = std::chrono::milliseconds(200);
+constexpr auto kReadDelay = std::chrono::milliseconds(kOwnerAtReleaseMs);
 // The primary button: the only one that reads or dismisses.
 constexpr std::uint32_t kButton = 1;
 
 using Clock = std::chrono::steady_clock;
 
 enum class XEventKind { owner_change, button_press, button_release, ping, other };
+
+// What the handlers need of one event: the button of a press or release, the window a ping asks to be
+// answered at; the server time of a button event; and an owner change as it came.
+struct XEventFacts {
+  XEventKind kind = XEventKind::other;
+  std::uint32_t detail = 0;
+  std::uint32_t time = 0;
+  xcb_atom_t selection = XCB_ATOM_NONE;
+  OwnerChange change;
+};
+
+XEventFacts facts_of(XEventKind kind, std::uint32_t detail = 0, std::uint32_t time = 0) {
+  XEventFacts f;
+  f.kind = kind;
+  f.detail = detail;
+  f.time = time;
+  return f;
+}
 
 struct Extensions {
   std::uint8_t xfixes_first_event = 0;
@@ -61,6 +78,11 @@ bool subscribe(const SelectionConnection& c) {
   xcb_connection_t* conn = c.connection.get();
   const auto owner = xcb_xfixes_select_selection_input_checked(conn, c.window, XCB_ATOM_PRIMARY,
                                                                XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+  // The window manager's selection: its owner takes PRIMARY for Wayland applications under XWayland.
+  xcb_xfixes_select_selection_input(conn, c.window, c.wm_s0_atom,
+                                    XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
   // Master devices only: selecting every device as well would deliver each button twice, once from the
   // physical device and once from its master.
   struct {
@@ -84,24 +106,39 @@ void name_window(const SelectionConnection& c) {
   xcb_change_property(conn, XCB_PROP_MODE_REPLACE, c.window, c.pid_atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
 }
 
-// The kind of an event and its one number: the button of a press or release, the window a ping asks
-// to be answered at.
-std::pair<XEventKind, std::uint32_t> classify(const xcb_generic_event_t* ev, const Extensions& ext, xcb_atom_t ping) {
+XEventFacts classify(const xcb_generic_event_t* ev, const Extensions& ext, xcb_atom_t ping) {
   const std::uint8_t code = ev->response_type & 0x7F;
-  if (code == ext.xfixes_first_event + XCB_XFIXES_SELECTION_NOTIFY) return {XEventKind::owner_change, 0};
+  if (code == ext.xfixes_first_event + XCB_XFIXES_SELECTION_NOTIFY) {
+    const auto* sn = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(ev);
+    XEventFacts f = facts_of(XEventKind::owner_change);
+    f.selection = sn->selection;
+    // A client that went away or whose window was destroyed left the selection without owner.
+    const bool gone = sn->subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
+    f.change = {gone ? 0 : sn->owner, sn->timestamp, sn->selection_timestamp};
+    return f;
+  }
   if (code == XCB_CLIENT_MESSAGE) {
     const auto* cm = reinterpret_cast<const xcb_client_message_event_t*>(ev);
-    if (cm->type == ping && cm->format == 32) return {XEventKind::ping, cm->data.data32[0]};
-    return {XEventKind::other, 0};
+    if (cm->type == ping && cm->format == 32) return facts_of(XEventKind::ping, cm->data.data32[0]);
+    return {};
   }
-  if (code != XCB_GE_GENERIC) return {XEventKind::other, 0};
+  if (code != XCB_GE_GENERIC) return {};
   const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(ev);
-  if (ge->extension != ext.xinput_opcode) return {XEventKind::other, 0};
+  if (ge->extension != ext.xinput_opcode) return {};
   // Press and release share one layout.
   const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(ev);
-  if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS) return {XEventKind::button_press, raw->detail};
-  if (ge->event_type == XCB_INPUT_RAW_BUTTON_RELEASE) return {XEventKind::button_release, raw->detail};
-  return {XEventKind::other, 0};
+  if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS) return facts_of(XEventKind::button_press, raw->detail, raw->time);
+  if (ge->event_type == XCB_INPUT_RAW_BUTTON_RELEASE)
+    return facts_of(XEventKind::button_release, raw->detail, raw->time);
+  return {};
+}
+
+// The client owning WM_S0 now, or 0.
+std::uint32_t window_manager_owner(const SelectionConnection& c) {
+  xcb_connection_t* conn = c.connection.get();
+  XcbPtr<xcb_get_selection_owner_reply_t> r{
+      xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, c.wm_s0_atom), nullptr)};
+  return r ? r->owner : 0;
 }
 
 SelectionPayload payload_for(std::string text, PointerPos p, double scale, bool force) {
@@ -110,13 +147,15 @@ SelectionPayload payload_for(std::string text, PointerPos p, double scale, bool 
 
 class Watcher {
  public:
-  Watcher(SelectionConnection c, Extensions ext, const SelectionSink& sink)
-      : c_(std::move(c)), ext_(ext), sink_(sink) {}
+  Watcher(SelectionConnection c, Extensions ext, const SelectionSink& sink) : c_(std::move(c)), ext_(ext), sink_(sink) {
+    foreign_.resource_mask = xcb_get_setup(c_.connection.get())->resource_id_mask;
+    foreign_.window_manager = window_manager_owner(c_);
+  }
 
   void run() {
     for (;;) {
       selection_changed_ = false;
-      released_at_.reset();
+      gesture_ = {};
       if (!wait_for_release()) return;
       read_selection();
     }
@@ -124,7 +163,7 @@ class Watcher {
 
  private:
   enum class Next { keep_waiting, read };
-  using Handler = Next (Watcher::*)(std::uint32_t detail);
+  using Handler = Next (Watcher::*)(const XEventFacts& facts);
 
   static const std::array<std::pair<XEventKind, Handler>, 4> kHandlers;
 
@@ -132,23 +171,49 @@ class Watcher {
   // follows a change of PRIMARY's owner. False when the connection is gone.
   bool wait_for_release() {
     for (;;) {
-      XcbPtr<xcb_generic_event_t> ev{xcb_wait_for_event(c_.connection.get())};
+      XcbPtr<xcb_generic_event_t> ev = next_event();
       if (!ev) return false;
-      const auto [kind, detail] = classify(ev.get(), ext_, c_.ping_atom);
+      const XEventFacts facts = classify(ev.get(), ext_, c_.ping_atom);
       for (const auto& [k, handler] : kHandlers) {
-        if (k == kind && (this->*handler)(detail) == Next::read) return true;
+        if (k == facts.kind && (this->*handler)(facts) == Next::read) return true;
       }
     }
   }
 
-  Next on_owner_change(std::uint32_t) {
-    selection_changed_ = true;
-    const bool late = released_at_ && Clock::now() - *released_at_ <= kLateOwnerSpan;
-    return late ? Next::read : Next::keep_waiting;
+  // Events that came in during the last read first, then the server's.
+  XcbPtr<xcb_generic_event_t> next_event() {
+    if (pending_at_ < pending_.size()) return std::move(pending_[pending_at_++]);
+    pending_.clear();
+    pending_at_ = 0;
+    return XcbPtr<xcb_generic_event_t>{xcb_wait_for_event(c_.connection.get())};
   }
 
-  Next on_press(std::uint32_t button) {
-    if (button != kButton) return Next::keep_waiting;
+  Next on_owner_change(const XEventFacts& f) {
+    if (f.selection == c_.wm_s0_atom) {
+      foreign_.window_manager = f.change.owner;
+      return Next::keep_waiting;
+    }
+    foreign_.own = sink_.own_window ? sink_.own_window() : 0;
+    switch (judge_owner_change(f.change, gesture_, foreign_)) {
+      case OwnerVerdict::clear:
+        selection_changed_ = false;
+        return Next::keep_waiting;
+      case OwnerVerdict::none:
+        return Next::keep_waiting;
+      case OwnerVerdict::mark:
+        selection_changed_ = true;
+        return Next::keep_waiting;
+      case OwnerVerdict::read_now:
+        return Next::read;
+    }
+    return Next::keep_waiting;
+  }
+
+  Next on_press(const XEventFacts& f) {
+    if (f.detail != kButton) return Next::keep_waiting;
+    // Only a change after this press counts for the release that ends it.
+    gesture_ = {f.time, std::nullopt};
+    selection_changed_ = false;
     released_at_.reset();
     // Most presses happen with no card shown: those cost no round trip to the server.
     const CardState card = sink_.card_state();
@@ -158,14 +223,16 @@ class Watcher {
     return Next::keep_waiting;
   }
 
-  Next on_release(std::uint32_t button) {
-    if (button != kButton) return Next::keep_waiting;
+  Next on_release(const XEventFacts& f) {
+    if (f.detail != kButton || !gesture_.press) return Next::keep_waiting;
+    gesture_.release = f.time;
     released_at_ = Clock::now();
     return selection_changed_ ? Next::read : Next::keep_waiting;
   }
 
   // Answers at once and goes on waiting: the answer says only that this event's turn has come.
-  Next on_ping(std::uint32_t reply_to) {
+  Next on_ping(const XEventFacts& f) {
+    const std::uint32_t reply_to = f.detail;
     xcb_client_message_event_t answer{};
     answer.response_type = XCB_CLIENT_MESSAGE;
     answer.format = 32;
@@ -186,15 +253,22 @@ class Watcher {
     if (pointer_in_card(card, p.x, p.y)) return;
     // The pause counts from the release, also when the owner change came after it.
     std::this_thread::sleep_until(*released_at_ + kReadDelay);
-    if (auto text = read_primary(c_)) sink_.send_selection(payload_for(std::move(*text), p, card.scale, false));
+    // Kept, not dropped: a press during the read starts the next gesture.
+    if (auto text = read_primary(c_, &pending_))
+      sink_.send_selection(payload_for(std::move(*text), p, card.scale, false));
   }
 
   SelectionConnection c_;
   Extensions ext_;
   const SelectionSink& sink_;
   bool selection_changed_ = false;
-  // The last release of button 1 in this cycle, until the next press.
+  // The press of button 1 this cycle's release ends, and that release, in server time.
+  Gesture gesture_;
+  ForeignOwners foreign_;
+  // The last release of button 1 in this cycle on this process's clock, for the pause before reading.
   std::optional<Clock::time_point> released_at_;
+  std::vector<XcbPtr<xcb_generic_event_t>> pending_;
+  std::size_t pending_at_ = 0;
 };
 
 // Everything not in the table (other events, PropertyNotify of our own window) is dropped.
@@ -223,9 +297,15 @@ void forced_selection(const SelectionSink& sink) {
   pthread_setname_np(pthread_self(), kForcedThreadName);
   auto c = open_selection_connection();
   if (!c) return;
-  auto text = read_primary(*c);
+  // Where the compositor offers data-control, the selection is read at its source: there X reads are
+  // refused while a Wayland window has the focus, and the Wayland selection holds X ones too.
+  auto text = read_wayland_primary();
+  if (!text) text = read_primary(*c);
   if (!text) return;
-  const PointerPos p = query_pointer(*c);
+  PointerPos p = query_pointer(*c);
+  // X knows the pointer only while it is over an X window; a compositor with layer-shell says where it is
+  // over a Wayland window too.
+  if (const auto w = wayland_pointer_position()) p = {w->x, w->y};
   sink.send_selection(payload_for(std::move(*text), p, sink.card_state().scale, true));
 }
 

@@ -3,6 +3,7 @@
 // GTK, the windows or the command bridge.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,9 @@ struct SelectionSink {
   std::function<void()> send_dismiss;
   // One snapshot of the card window's shown state, read under its lock.
   std::function<CardState()> card_state;
+  // A window of the program's own toolkit connection (0 while unknown): selections its windows make
+  // are the pages' own business (the welcome page has its own floater), not the watcher's.
+  std::function<std::uint32_t()> own_window;
 };
 
 // The watcher thread's name, as /proc/<pid>/task/<tid>/comm shows it, and its window's WM_NAME.
@@ -34,7 +38,7 @@ inline constexpr const char* kForcedThreadName = "orlimo-forced";
 // "ORLIMO_PING" sent to it, naming a window in its first item, is answered with a ClientMessage
 // "ORLIMO_PING" to that window, carrying the watcher's window in its first item. Events are
 // handled in the order they came, so the answer proves that everything sent before the ping has been
-// handled; a ping that arrives while a selection is being read is dropped with the other events.
+// handled; events that arrive while a selection is being read wait for their turn.
 void run_selection_watcher(const SelectionSink& sink);
 
 // One forced read on its own connection: reads PRIMARY at once and sends `selection` with `force` true,

@@ -8,4 +8,5 @@
   X(property_atom, "ORLIMO_SEL") \
   X(incr_atom, "INCR")           \
   X(ping_atom, "ORLIMO_PING")    \
-  X(pid_atom, "_NET_WM_PID")
+  X(pid_atom, "_NET_WM_PID")     \
+  X(wm_s0_atom, "WM_S0")

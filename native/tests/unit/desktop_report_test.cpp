@@ -1,0 +1,84 @@
+#include "lib/rules/desktop_report.h"
+
+#include <gtest/gtest.h>
+
+namespace orlimo {
+namespace {
+
+std::string value_of(const DesktopReport& r, const std::string& label) {
+  for (const ReportRow& row : r.rows)
+    if (row.label == label) return row.value;
+  return "(absent)";
+}
+
+TEST(DesktopReport, SaysWhatWorksForEachKindOfSession) {
+  struct Case {
+    const char* name;
+    DesktopFacts facts;
+    std::string session, popup, wayland_apps, shortcut, bind;
+  } const cases[] = {
+      {"X11 with the grab",
+       {SessionKind::x11, "XFCE", true, true, false, false, false},
+       "X11 (XFCE)",
+       "Yes, in every app.",
+       "(absent)",
+       "Alt+Shift+E, in every app.",
+       ""},
+      {"X11, the keys taken by another program",
+       {SessionKind::x11, "", true, false, false, false, false},
+       "X11",
+       "Yes, in every app.",
+       "(absent)",
+       "Alt+Shift+E is taken by another program here.",
+       ""},
+      {"sway: data-control, no portal",
+       {SessionKind::wayland, "sway", true, true, false, false, true},
+       "Wayland (sway)",
+       "Yes, in X11 apps.",
+       "No pop-up: select, then press the shortcut.",
+       "Alt+Shift+E works only while an X11 app has the focus. For every app, bind this command to a key in your "
+       "desktop's keyboard settings: orlimo --show-card",
+       "orlimo --show-card"},
+      {"GNOME 43: no data-control, no portal",
+       {SessionKind::wayland, "GNOME", true, true, false, false, false},
+       "Wayland (GNOME)",
+       "Yes, in X11 apps.",
+       "No pop-up; the shortcut shows what your desktop shares with X11 apps.",
+       "Alt+Shift+E works only while an X11 app has the focus. For every app, bind this command to a key in your "
+       "desktop's keyboard settings: orlimo --show-card",
+       "orlimo --show-card"},
+      {"KDE with the portal and a Wayland watcher",
+       {SessionKind::wayland, "KDE", true, true, true, true, true},
+       "Wayland (KDE)",
+       "Yes, in X11 apps.",
+       "Yes.",
+       "Alt+Shift+E, in every app (set up through your desktop's shortcut settings).",
+       ""},
+      {"no X server at all",
+       {SessionKind::wayland, "", false, false, false, false, false},
+       "Wayland",
+       "No: no X server to watch.",
+       "No pop-up; the shortcut shows what your desktop shares with X11 apps.",
+       "For every app, bind this command to a key in your desktop's keyboard settings: orlimo --show-card",
+       "orlimo --show-card"},
+  };
+  for (const Case& c : cases) {
+    const DesktopReport r = desktop_report(c.facts);
+    EXPECT_EQ(value_of(r, "Session"), c.session) << c.name;
+    EXPECT_EQ(value_of(r, "Pop-up when you select"), c.popup) << c.name;
+    EXPECT_EQ(value_of(r, "In Wayland apps"), c.wayland_apps) << c.name;
+    EXPECT_EQ(value_of(r, "Shortcut"), c.shortcut) << c.name;
+    EXPECT_EQ(r.bind_command, c.bind) << c.name;
+  }
+}
+
+TEST(DesktopReport, WritesRowsInOrder) {
+  const nlohmann::json j = desktop_report({SessionKind::x11, "", true, true, false, false, false});
+  ASSERT_EQ(j["rows"].size(), 3u);
+  EXPECT_EQ(j["rows"][0]["label"], "Session");
+  EXPECT_EQ(j["rows"][2]["label"], "Shortcut");
+  EXPECT_EQ(j["bindCommand"], "");
+}
+
+}  // namespace
+}  // namespace orlimo
