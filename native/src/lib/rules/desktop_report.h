@@ -24,6 +24,7 @@ struct DesktopFacts {
   bool portal_shortcut = false;  // the desktop's GlobalShortcuts portal binds it for every app
   bool wayland_watcher = false;  // something watches Wayland apps' selections (none yet)
   bool wayland_read = false;     // the compositor lets the program read a Wayland app's selection
+  std::string gnome_companion;   // GNOME on Wayland: the companion's state in plain words; empty elsewhere
 };
 
 struct ReportRow {
