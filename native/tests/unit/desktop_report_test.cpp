@@ -77,7 +77,7 @@ TEST(DesktopReport, NamesTheGnomeCompanionsStateOnlyWhereThereIsOne) {
   EXPECT_EQ(value_of(desktop_report(gnome), "In Wayland apps"), "Yes.");
   EXPECT_EQ(value_of(desktop_report(gnome), "GNOME Shell companion"), "the companion's state");
   gnome.gnome_companion.clear();
-  EXPECT_EQ(value_of(desktop_report(gnome), "GNOME Shell companion"), "");
+  EXPECT_EQ(value_of(desktop_report(gnome), "GNOME Shell companion"), "(absent)");
 }
 
 TEST(DesktopReport, WritesRowsInOrder) {
