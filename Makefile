@@ -9,7 +9,7 @@ APP_ID := com.fenwyck.Orlimo
 ICON_SIZES := 16 24 32 48 64 128 256
 ICON_PNGS := $(foreach s,$(ICON_SIZES),build/icons/$(s)x$(s)/$(APP_ID).png)
 
-.PHONY: all deps pages native icons man build run test test-tools test-engine test-views test-native test-e2e \
+.PHONY: all deps pages native icons man gnome-extension build run test test-tools test-engine test-views test-native test-e2e \
 	test-package test-cli bench fuzz soak install uninstall deb clean account-service lint lint-native lint-js lint-includes tsan
 
 all: build
@@ -38,7 +38,14 @@ build/man/orlimo.1.gz: data/orlimo.1
 	@mkdir -p $(@D)
 	gzip -9nc $< >$@
 
-build: native icons man
+# The GNOME Shell companion, one body in two wrappers: build/gnome-shell/<uuid>/ for each.
+gnome-extension: build/gnome-shell/.built
+
+build/gnome-shell/.built: gnome-shell/build.sh gnome-shell/companion.js $(wildcard gnome-shell/*/extension.js gnome-shell/*/metadata.json) native/src/lib/config.h
+	bash gnome-shell/build.sh build/gnome-shell
+	@touch $@
+
+build: native icons man gnome-extension
 
 run: build
 	./build/orlimo
@@ -100,7 +107,7 @@ test-package: deb
 # The JavaScript of the pages and of the whole-app tests; rules in eslint.config.js, which also names
 # the generated files it skips.
 lint-js: deps
-	pages/node_modules/.bin/eslint --max-warnings=0 pages/src pages/test pages/tools pages/bench pages/build.mjs tests tools eslint.config.js
+	pages/node_modules/.bin/eslint --max-warnings=0 pages/src pages/test pages/tools pages/bench pages/build.mjs tests tools gnome-shell eslint.config.js
 
 bench: build
 	@bash tools/run-benches.sh

@@ -33,6 +33,13 @@ export default [
     files: ['pages/test/views/**', 'pages/bench/**', 'tests/**'],
     languageOptions: { globals: { ...globals.browser } },
   },
+  // The GNOME Shell companion runs inside the shell's gjs: `global` is the shell, `imports` the legacy
+  // module system. The body and the 43–44 wrapper are legacy scripts; the 45+ wrapper is an ES module.
+  {
+    files: ['gnome-shell/**'],
+    languageOptions: { globals: { global: 'readonly', imports: 'readonly', TextDecoder: 'readonly' } },
+  },
+  { files: ['gnome-shell/companion.js', 'gnome-shell/legacy/**'], languageOptions: { sourceType: 'script' } },
   // The view harness puts the modules under test on window.t.
   { files: ['pages/test/views/**', 'pages/bench/card.bench.mjs', 'pages/bench/converter.bench.mjs'], languageOptions: { globals: { t: 'readonly' } } },
 ];

@@ -15,6 +15,7 @@ case "$prefix" in
 esac
 root="$destdir$prefix"
 share="$root/share"
+gnome_extensions="orlimo@fenwyck.com orlimo-legacy@fenwyck.com"
 
 if [ ! -f build/orlimo ] || [ ! -f build/cmake_install.cmake ]; then
   echo "install.sh: build/ holds no build; run 'make build' first" >&2
@@ -50,6 +51,10 @@ do_uninstall() {
       echo "removed $root/$file"
     fi
   done < <(cd "$stage$prefix" && find . \( -type f -o -type l \) -printf '%P\n')
+  local uuid
+  for uuid in $gnome_extensions; do
+    rmdir "$share/gnome-shell/extensions/$uuid" 2>/dev/null || true
+  done
   refresh_caches
 }
 

@@ -5,7 +5,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtemp, readFile, readdir, rm, stat } from 'node:fs/promises';
+import { copyFile, mkdtemp, readFile, readdir, rm, stat } from 'node:fs/promises';
 import { gunzipSync } from 'node:zlib';
 import os from 'node:os';
 import path from 'node:path';
@@ -33,6 +33,12 @@ const VERSION = ok('dpkg-parsechangelog', ['-S', 'Version']).trim();
 const ARCH = ok('dpkg', ['--print-architecture']).trim();
 const DEB = path.join(ROOT, 'build', `orlimo_${VERSION}_${ARCH}.deb`);
 
+// The GNOME Shell companion's two builds: the shell versions each one is for, and how its wrapper loads.
+const COMPANIONS = {
+  'orlimo@fenwyck.com': { first: 45, module: true },
+  'orlimo-legacy@fenwyck.com': { first: 43, module: false },
+};
+
 // Every file an install puts under its prefix, with its mode.
 const FILES = new Map([
   ['bin/orlimo', 0o755],
@@ -42,6 +48,9 @@ const FILES = new Map([
   ['share/man/man1/orlimo.1.gz', 0o644],
   [`share/icons/hicolor/scalable/apps/${APP_ID}.svg`, 0o644],
   ...ICON_SIZES.map((s) => [`share/icons/hicolor/${s}x${s}/apps/${APP_ID}.png`, 0o644]),
+  ...Object.keys(COMPANIONS).flatMap((uuid) =>
+    ['metadata.json', 'extension.js', 'companion.js'].map((f) => [`share/gnome-shell/extensions/${uuid}/${f}`, 0o644]),
+  ),
 ]);
 
 /** Every regular file under `dir`, relative to it. */
@@ -84,6 +93,32 @@ async function checkTree(prefix) {
   const meta = await readFile(metainfo, 'utf8');
   assert.equal(meta.match(/<launchable type="desktop-id">([^<]*)</)?.[1], `${APP_ID}.desktop`);
   assert.equal(meta.match(/<release version="([^"]*)"/)?.[1], VERSION, 'the newest release in the metadata');
+  // Each build is for its own shell versions, carries the product's version, and loads the way its shells
+  // load extensions (45 moved them to ES modules).
+  for (const [uuid, { first, module }] of Object.entries(COMPANIONS)) {
+    const dir = path.join(prefix, 'share/gnome-shell/extensions', uuid);
+    const metadata = JSON.parse(await readFile(path.join(dir, 'metadata.json'), 'utf8'));
+    assert.equal(metadata.uuid, uuid);
+    assert.equal(metadata['version-name'], VERSION);
+    const versions = metadata['shell-version'].map(Number);
+    assert.ok(versions.includes(first) && versions.every((v) => (module ? v >= 45 : v >= 43 && v < 45)), `${uuid}: ${versions}`);
+    const wrapper = await readFile(path.join(dir, 'extension.js'), 'utf8');
+    const body = await readFile(path.join(dir, 'companion.js'), 'utf8');
+    assert.equal(/^export default class/m.test(wrapper), module, `${uuid}: extension.js`);
+    assert.equal(/^export \{ createCompanion \};$/m.test(body), module, `${uuid}: companion.js`);
+    // Only the 43–44 build runs in the tests (GNOME Shell 43 here): the other one is at least parsed the
+    // way its shells parse it.
+    const ext = module ? '.mjs' : '.cjs';
+    const parsed = await mkdtemp(path.join(os.tmpdir(), 'orlimo-ext-'));
+    try {
+      for (const file of ['extension', 'companion']) {
+        await copyFile(path.join(dir, `${file}.js`), path.join(parsed, file + ext));
+        ok(process.execPath, ['--check', path.join(parsed, file + ext)]);
+      }
+    } finally {
+      await rm(parsed, { recursive: true, force: true });
+    }
+  }
   const man = gunzipSync(await readFile(path.join(prefix, 'share/man/man1/orlimo.1.gz'))).toString('utf8');
   assert.match(man, new RegExp(`^\\.TH ORLIMO 1 "[^"]*" "Orlimo ${VERSION.replaceAll('.', '\\.')}"`, 'm'));
 }

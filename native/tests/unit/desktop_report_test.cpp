@@ -88,6 +88,14 @@ TEST(DesktopReport, SaysWhatWorksForEachKindOfSession) {
   }
 }
 
+TEST(DesktopReport, NamesTheGnomeCompanionsStateOnlyWhereThereIsOne) {
+  DesktopFacts gnome{SessionKind::wayland, "GNOME", true, true, false, true, false, "the companion's state"};
+  EXPECT_EQ(value_of(desktop_report(gnome), "In Wayland apps"), "Yes.");
+  EXPECT_EQ(value_of(desktop_report(gnome), "GNOME Shell companion"), "the companion's state");
+  gnome.gnome_companion.clear();
+  EXPECT_EQ(value_of(desktop_report(gnome), "GNOME Shell companion"), "(absent)");
+}
+
 TEST(DesktopReport, WritesRowsInOrder) {
   const nlohmann::json j = desktop_report({SessionKind::x11, "", true, true, false, false, false});
   ASSERT_EQ(j["rows"].size(), 3u);

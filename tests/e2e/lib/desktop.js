@@ -150,7 +150,7 @@ function readLine(stream) {
   });
 }
 
-class App {
+export class App {
   constructor(child) {
     this.child = child;
     this.trace = [];

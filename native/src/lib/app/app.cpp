@@ -41,6 +41,10 @@ bool build_failed = false;
 // `get_settings` answers it; the tray needs the popup it opens; the watcher and the sync start once the
 // windows can receive their events.
 std::optional<std::string> start_up(GtkApplication* app) {
+  // First: GNOME Shell's companion reports as soon as it sees Orlimo's bus name, which Orlimo owns from
+  // just before this routine; a report that finds no object is lost. One that comes before the card
+  // window exists only updates the forced read's text.
+  link_gnome_companion(g_application_get_dbus_connection(G_APPLICATION(app)));
   // A first run has no settings file yet; asked before anything writes one.
   const bool first_run = is_first_run();
   // Copies left by a writer that crashed mid-write; the account's would hold a token.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "lib/app/gnome_companion.h"
 #include "lib/app/selection_wiring.h"
 #include "lib/handles/glib.h"
 #include "platform/linux/wayland_selection.h"
@@ -138,8 +139,12 @@ DesktopFacts desktop_facts() {
   f.portal_shortcut = portal_bound;
   if (f.session == SessionKind::wayland && !data_control) data_control = wayland_data_control_offered();
   f.wayland_read = data_control.value_or(false);
-  f.wayland_watcher = wayland_watcher_running();
-  f.wayland_pointer = wayland_pointer_known();
+  // The GNOME Shell companion does for GNOME what data-control does elsewhere, pointer included.
+  const bool companion = gnome_companion_live();
+  f.wayland_watcher = wayland_watcher_running() || companion;
+  f.wayland_pointer = wayland_pointer_known() || companion;
+  if (const CompanionState state = gnome_companion_state(); state != CompanionState::not_needed)
+    f.gnome_companion = companion_state_text(state);
   return f;
 }
 

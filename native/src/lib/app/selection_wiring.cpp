@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "lib/app/gnome_companion.h"
 #include "lib/bridge/shell.h"
 #include "lib/config.h"
 #include "lib/handles/glib.h"
@@ -49,6 +50,8 @@ const SelectionSink& program_sink() {
 }  // namespace
 
 void show_card_now() {
+  // On GNOME Wayland the companion knows the selection of every app, X's too, and where the pointer is.
+  if (gnome_companion_forced_read()) return;
   // Each request reads on a thread and connection of its own, so the main loop never waits for an owner.
   std::thread([] { forced_selection(program_sink()); }).detach();
 }
@@ -72,6 +75,12 @@ void watch_selection() {
   // Selections in Wayland applications, where the compositor shows them; it ends at once where it does not.
   std::thread([] { run_wayland_watcher(program_sink()); }).detach();
   run_selection_watcher(program_sink());
+}
+
+void link_gnome_companion(GDBusConnection* bus) {
+  start_gnome_companion(
+      bus, {[](const SelectionPayload& payload) { emit(Event::selection, nlohmann::ordered_json(payload)); },
+            [] { emit(Event::dismiss, nullptr); }, [] { return card_state(); }});
 }
 
 }  // namespace orlimo

@@ -1,6 +1,7 @@
 // The global shortcut and the selection watcher, joined to the card window and its events.
 #pragma once
 
+#include <gio/gio.h>
 #include <gtk/gtk.h>
 
 namespace orlimo {
@@ -18,5 +19,9 @@ void install_show_card_action(GtkApplication* app);
 /// The selection watcher thread's body: runs the X11 watcher for the life of the process, and starts the
 /// Wayland one on a thread of its own.
 void watch_selection();
+
+/// Main thread, once the application owns its bus name: takes the selections GNOME Shell's companion
+/// reports (Wayland apps on GNOME), and from then on leaves the automatic pill to it while it reports.
+void link_gnome_companion(GDBusConnection* bus);
 
 }  // namespace orlimo

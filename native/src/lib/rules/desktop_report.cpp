@@ -32,6 +32,7 @@ DesktopReport desktop_report(const DesktopFacts& f) {
     else
       value = "No pop-up; the shortcut shows what your desktop shares with X11 apps.";
     r.rows.push_back({"In Wayland apps", value});
+    if (!f.gnome_companion.empty()) r.rows.push_back({"GNOME Shell companion", f.gnome_companion});
   }
   r.rows.push_back({"Shortcut", shortcut_words(f)});
   if (wayland && !f.portal_shortcut) r.bind_command = kShowCardCommand;

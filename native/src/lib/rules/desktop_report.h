@@ -25,6 +25,7 @@ struct DesktopFacts {
   bool wayland_watcher = false;  // the Wayland watcher runs: selections in Wayland apps pop up
   bool wayland_read = false;     // the compositor lets the program read a Wayland app's selection
   bool wayland_pointer = false;  // the compositor lets the program learn where the pointer is
+  std::string gnome_companion;   // GNOME on Wayland: the companion's state in plain words; empty elsewhere
 };
 
 struct ReportRow {
