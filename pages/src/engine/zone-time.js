@@ -12,8 +12,28 @@ import { parseRule, ruleOffset } from './zones-rule.js';
 // ---------------------------------------------------------------------------------------------
 // Zone data
 
-const NAMES = ZONES.split(' ');
-const LISTED = ['UTC', ...NAMES];
+// The name tables are built on first use, not while the engine loads: `orlimo convert` starts a fresh
+// engine for every run, still interpreting, and most runs ask for one or two zones by name.
+let names = null;
+
+function nameTables() {
+  if (names) return names;
+  const list = ZONES.split(' ');
+  // Lower-cased name → canonical identifier, for every listed zone and every link.
+  const byLowerName = new Map();
+  for (const name of list) byLowerName.set(name.toLowerCase(), name);
+  for (const entry of LINKS.split(' ')) {
+    const [alias, target] = entry.split('>');
+    byLowerName.set(alias.toLowerCase(), target === '' ? 'UTC' : list[parseInt(target, 36)]);
+  }
+  byLowerName.set('utc', 'UTC');
+  const tableOfZone = new Map();
+  let i = 0;
+  for (const n of numbers(ZONE_TABLE)) tableOfZone.set(list[i++], n);
+  names = { list, listed: ['UTC', ...list], byLowerName, tableOfZone };
+  return names;
+}
+
 // Digit values by character code (ALPHA is ASCII). A typed table and a plain loop rather than a Map and
 // a generator: this decoding runs while the engine loads, where JavaScriptCore still interprets, and
 // the generator alone cost `orlimo convert` over ten milliseconds of its start.
@@ -38,21 +58,6 @@ function numbers(text) {
 
 const unzigzag = (z) => (z % 2 ? -(z + 1) / 2 : z / 2);
 
-// Lower-cased name → canonical identifier, for every listed zone and every link.
-const byLowerName = new Map();
-for (const name of NAMES) byLowerName.set(name.toLowerCase(), name);
-for (const entry of LINKS.split(' ')) {
-  const [alias, target] = entry.split('>');
-  byLowerName.set(alias.toLowerCase(), target === '' ? 'UTC' : NAMES[parseInt(target, 36)]);
-}
-byLowerName.set('utc', 'UTC');
-
-const tableOfZone = new Map();
-{
-  let i = 0;
-  for (const n of numbers(ZONE_TABLE)) tableOfZone.set(NAMES[i++], n);
-}
-
 const decoded = new Map(); // table index → { initial, times, offsets, rule }
 
 function decodeTable(index) {
@@ -73,7 +78,7 @@ function decodeTable(index) {
 }
 
 function tableFor(zone) {
-  const index = tableOfZone.get(zone);
+  const index = nameTables().tableOfZone.get(zone);
   if (index === undefined) return null;
   let table = decoded.get(index);
   if (!table) {
@@ -181,7 +186,7 @@ function lookUpZone(zone) {
   if (UTC_NAME.test(name)) return 'UTC';
   // Only ASCII letters fold: the database's names are ASCII, and Unicode case mapping would let
   // "\u212A" (Kelvin sign) stand for "k".
-  return byLowerName.get(name.replace(/[A-Z]/g, (c) => c.toLowerCase())) ?? null;
+  return nameTables().byLowerName.get(name.replace(/[A-Z]/g, (c) => c.toLowerCase())) ?? null;
 }
 
 /**
@@ -203,7 +208,7 @@ export function localZone() {
 
 /** All zone identifiers, "UTC" first, then by code units (a copy: the list itself is kept). */
 export function allZones() {
-  return LISTED.slice();
+  return nameTables().listed.slice();
 }
 
 /** "+05:30", "-0530", "+08:05:43", or "Z" for zero with `z`. */
@@ -241,7 +246,7 @@ function namesFor(zone) {
   if (!linkedNames.size) {
     for (const entry of LINKS.split(' ')) {
       const [alias, target] = entry.split('>');
-      const to = target === '' ? 'UTC' : NAMES[parseInt(target, 36)];
+      const to = target === '' ? 'UTC' : nameTables().list[parseInt(target, 36)];
       if (!linkedNames.has(to)) linkedNames.set(to, []);
       linkedNames.get(to).push(alias);
     }
