@@ -17,9 +17,9 @@
 #include "lib/rules/selection_gesture.h"
 #include "lib/rules/selection_text.h"
 #include "platform/linux/selection_connection.h"
+#include "platform/linux/selection_source.h"
 #include "platform/linux/wayland_pointer.h"
 #include "platform/linux/wayland_selection.h"
-#include "platform/linux/selection_source.h"
 
 namespace orlimo {
 

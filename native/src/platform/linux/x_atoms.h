@@ -9,5 +9,5 @@
   X(incr_atom, "INCR")           \
   X(ping_atom, "ORLIMO_PING")    \
   X(pid_atom, "_NET_WM_PID")     \
-  X(wm_s0_atom, "WM_S0")                \
+  X(wm_s0_atom, "WM_S0")         \
   X(active_window_atom, "_NET_ACTIVE_WINDOW")
