@@ -89,7 +89,7 @@ TEST(DesktopReport, SaysWhatWorksForEachKindOfSession) {
 }
 
 TEST(DesktopReport, NamesTheGnomeCompanionsStateOnlyWhereThereIsOne) {
-  DesktopFacts gnome{SessionKind::wayland, "GNOME", true, true, false, true, false, false, "the companion's state"};
+  DesktopFacts gnome{SessionKind::wayland, "GNOME", true, true, false, true, false, true, "the companion's state"};
   EXPECT_EQ(value_of(desktop_report(gnome), "In Wayland apps"), "Yes.");
   EXPECT_EQ(value_of(desktop_report(gnome), "GNOME Shell companion"), "the companion's state");
   gnome.gnome_companion.clear();
