@@ -98,7 +98,7 @@ test('a selection carries its application and the Alt state: a browser is left a
   await app.kill();
   const { app: app2 } = await launch({ trigger: 'instant', inBrowsers: false });
   const browser = desk.spawnClient('chromium', [
-    '--no-sandbox', '--disable-gpu', '--no-first-run', '--password-store=basic', `--user-data-dir=${await desk.makeHome().then((h) => h.home)}/chromium`,
+    '--no-sandbox', '--disable-gpu', '--no-first-run', '--password-store=basic', `--user-data-dir=${await desk.makeHome().then((h) => h.dir)}/chromium`,
     '--window-position=700,60', '--window-size=500,300', '--app=data:text/html,<title>browser-page</title><p style="font:32px monospace">1730793600</p>',
   ]);
   const [id] = await desk.waitUntil(() => desk.visibleWindows('^browser-page$').then((w) => (w.length ? w : null)), 30000, 'Chromium');
