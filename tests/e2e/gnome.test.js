@@ -59,6 +59,22 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
     return JSON.parse(await firstLine(c.stdout));
   }
 
+  /** A drag across `box` at height `y`; resolves with the selection event it brought and the mark before it. */
+  async function dragAcross(box, y) {
+    let since = app.mark();
+    await gnome.drag(box.x + 2, box.x + box.w - 2, y);
+    // About one run in two on a loaded machine, no report of the first drag came at all (cause not found
+    // yet): a second drag tells that apart from a companion that never reports, and says it happened.
+    let sel = await app.waitFor(isSelection, { since, timeout: 10000 }).catch(() => null);
+    if (!sel) {
+      console.log('# gnome: no report of the first drag; dragging again');
+      since = app.mark();
+      await gnome.drag(box.x + 2, box.x + box.w - 2, y);
+      sel = await app.waitFor(isSelection, { since, timeout: 15000 });
+    }
+    return { sel, since };
+  }
+
   /** `orlimo --show-card` in the session: the forced read, as a GNOME custom shortcut runs it. */
   const showCard = () => gnome.run(path.join(ROOT, 'build', 'orlimo'), ['--show-card']);
 
@@ -81,17 +97,7 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
   test('a drag in a GTK 3 Wayland window pops the pill at the release point', CASE, async () => {
     const box = await textWindow('  1730793600', 200);
     const y = box.y + Math.round(box.h / 2);
-    let since = app.mark();
-    await gnome.drag(box.x + 2, box.x + box.w - 2, y);
-    // About one run in four on a loaded machine, no report of the first drag came at all (cause not found
-    // yet): a second drag tells that apart from a companion that never reports, and says it happened.
-    let sel = await app.waitFor(isSelection, { since, timeout: 10000 }).catch(() => null);
-    if (!sel) {
-      console.log('# gnome: no report of the first drag; dragging again');
-      since = app.mark();
-      await gnome.drag(box.x + 2, box.x + box.w - 2, y);
-      sel = await app.waitFor(isSelection, { since, timeout: 15000 });
-    }
+    const { sel, since } = await dragAcross(box, y);
     assert.deepEqual(sel.payload, {
       text: '1730793600',
       anchor: { x: box.x + box.w - 2, y: y - 18, w: 1, h: 18, physical: false },
@@ -139,17 +145,7 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
   test("an X app's selection gives one pill", { ...CASE, todo: 'the GTK window under Xwayland does not select with the RemoteDesktop pointer yet' }, async () => {
     const box = await textWindow('1730793600', 400, 'x11');
     const y = box.y + Math.round(box.h / 2);
-    let since = app.mark();
-    await gnome.drag(box.x + 2, box.x + box.w - 2, y);
-    // About one run in four on a loaded machine, no report of the first drag came at all (cause not found
-    // yet): a second drag tells that apart from a companion that never reports, and says it happened.
-    let sel = await app.waitFor(isSelection, { since, timeout: 10000 }).catch(() => null);
-    if (!sel) {
-      console.log('# gnome: no report of the first drag; dragging again');
-      since = app.mark();
-      await gnome.drag(box.x + 2, box.x + box.w - 2, y);
-      sel = await app.waitFor(isSelection, { since, timeout: 15000 });
-    }
+    const { sel, since } = await dragAcross(box, y);
     assert.equal(sel.payload.text, '1730793600');
     // Both roads saw the drag: once the X watcher has handled everything up to now, count.
     await watcherIdle(gnome, app);
