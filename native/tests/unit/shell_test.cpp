@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -36,31 +37,35 @@ TEST(RunOnWorker, WhatTheAnswerHoldsIsReleasedOnTheMainThread) {
   GObjectPtr<GObject> object(adopt, G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr)));
   g_object_weak_ref(object.get(), note_release, &released);
 
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::function<void()> queued;
-  bool ran = false;
-  auto post = [&](std::function<void()> fn) {
-    std::unique_lock lock(mutex);
-    queued = std::move(fn);
-    changed.notify_all();
-    changed.wait(lock, [&] { return ran; });
+  // Shared with the worker: it still waits in post, and wakes up, after this test has gone on.
+  struct Mailbox {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::function<void()> queued;
+    bool ran = false;
+  };
+  auto box = std::make_shared<Mailbox>();
+  auto post = [box](std::function<void()> fn) {
+    std::unique_lock lock(box->mutex);
+    box->queued = std::move(fn);
+    box->changed.notify_all();
+    box->changed.wait(lock, [&] { return box->ran; });
   };
 
   bool answered = false;
   run_on_worker([] { return Reply::of(42); },
                 [&answered, held = std::move(object)](const Reply& r) { answered = r.value == 42 && held; }, post);
   {
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return bool(queued); }));
-    auto fn = std::move(queued);
-    queued = nullptr;
+    std::unique_lock lock(box->mutex);
+    ASSERT_TRUE(box->changed.wait_for(lock, 10s, [&] { return bool(box->queued); }));
+    auto fn = std::move(box->queued);
+    box->queued = nullptr;
     lock.unlock();
     fn();
     fn = nullptr;  // the main loop drops the queued work once it has run
     lock.lock();
-    ran = true;
-    changed.notify_all();
+    box->ran = true;
+    box->changed.notify_all();
   }
   EXPECT_TRUE(answered);
 
