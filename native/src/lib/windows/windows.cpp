@@ -191,7 +191,8 @@ std::optional<std::string> create_windows(GtkApplication* app, const MakeView& m
                    nullptr);
   g_signal_connect(find_window("welcome"), "delete-event", G_CALLBACK(hide_on_delete), nullptr);
   follow_popup_frame(find_window("popup"));
-  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) gdk_window_add_filter(nullptr, take_down_on_outside_destroy, nullptr);
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+    gdk_window_add_filter(nullptr, take_down_on_outside_destroy, nullptr);
   return std::nullopt;
 }
 
