@@ -82,8 +82,9 @@ void XEmbedIcon::on_embedded_changed(GObject* icon, GParamSpec*, gpointer data) 
     return;
   }
   if (!self->was_embedded_ || self->replace_source_) return;
-  // The tray went away. GTK has just made the icon a new window inside this signal, to wait for the next
-  // tray; the replacement runs before any other event, so no tray embeds that window meanwhile.
+  // The tray went away, perhaps between a resize request of the icon and its answer. GTK has already taken
+  // the icon's window down and made a new one to wait for the next tray; the replacement runs before the
+  // next event is handled, so that window is gone before any tray can map it.
   self->replace_source_ = g_idle_add_full(
       G_PRIORITY_HIGH,
       +[](gpointer data) -> gboolean {
