@@ -259,6 +259,7 @@ describe('XEmbed icon', () => {
     tray = startXEmbedTray(desk);
     await trayIcon(desk);
     assert.equal(app.exit, undefined);
-    assert.deepEqual(app.output.filter((l) => /CRITICAL|WARNING/.test(l)), []);
+    // GTK's and GDK's criticals and GLib's warnings, which a user sees in the terminal that started the program.
+    assert.deepEqual(app.output.filter((l) => /CRITICAL|-WARNING/.test(l)), []);
   });
 });
