@@ -156,6 +156,7 @@ test('a window destroyed by another client is made again; the program never ends
     assert.equal(app.exit, undefined);
     await host.request('click', { label: 'Quit Orlimo' });
     assert.deepEqual(await app.waitExit(), { code: 0, signal: null });
+    assert.deepEqual(complaints(app), []);
   } finally {
     await host.stop();
   }

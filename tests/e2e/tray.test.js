@@ -236,4 +236,30 @@ describe('XEmbed icon', () => {
     await desk.run('xdotool', ['click', '1']);
     await waitPopup(desk, false);
   });
+
+  test('a tray that goes and comes back gets the icon again each time, and nothing is printed', async (t) => {
+    const { app } = await launch();
+    let tray = null;
+    t.after(() => tray && stopClient(tray));
+    for (let round = 0; round < 8; round++) {
+      tray = startXEmbedTray(desk);
+      const icon = await trayIcon(desk);
+      // A click works in the new tray: the icon's window is its own again, not the one the old tray held.
+      const since = app.mark();
+      await desk.run('xdotool', ['mousemove', String(icon.x + 2), String(icon.y + 2), 'click', '1']);
+      assert.equal((await popupView(app, since)).payload, 'main', `round ${round}`);
+      await waitPopup(desk);
+      await desk.run('xdotool', ['click', '1']);
+      await waitPopup(desk, false);
+      await stopClient(tray);
+      tray = null;
+      await desk.waitUntil(async () => !(await trayIcon(desk, 200).catch(() => null)), 10000, 'the icon to leave with the tray');
+    }
+    // A last tray, so that the icon's work after the final restart is done before the output is read.
+    tray = startXEmbedTray(desk);
+    await trayIcon(desk);
+    assert.equal(app.exit, undefined);
+    // GTK's and GDK's criticals and GLib's warnings, which a user sees in the terminal that started the program.
+    assert.deepEqual(app.output.filter((l) => /CRITICAL|-WARNING/.test(l)), []);
+  });
 });

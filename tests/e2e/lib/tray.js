@@ -103,13 +103,18 @@ export async function stopClient(child) {
   await once(child, 'exit');
 }
 
-/** Geometry { id, x, y, w, h } of the program's icon inside the XEmbed tray, once it is embedded and shown. */
+/**
+ * Geometry { id, x, y, w, h } of the program's icon inside the XEmbed tray, once it is embedded and shown:
+ * the program's one window with XEmbed information (the icon has the program's window class).
+ */
 export async function trayIcon(desk, timeout = 10000) {
   return desk.waitUntil(async () => {
-    const r = await desk.run('xdotool', ['search', '--onlyvisible', '--classname', 'com.fenwyck.Orlimo']);
+    const r = await desk.run('xdotool', ['search', '--onlyvisible', '--class', '^Orlimo$']);
     for (const id of r.stdout.split('\n').filter(Boolean)) {
+      const p = await desk.run('xprop', ['-id', id, '_XEMBED_INFO']);
+      if (!/_XEMBED_INFO\(_XEMBED_INFO\) = /.test(p.stdout)) continue;
       const g = await windowGeometry(desk, id);
-      if (g && g.w > 0 && g.w < 100) return g;
+      if (g && g.w > 0) return g;
     }
     return null;
   }, timeout, 'the tray icon embedded in the XEmbed tray');

@@ -35,21 +35,66 @@ gboolean on_release(GtkStatusIcon* icon, GdkEventButton* event, gpointer) {
 
 }  // namespace
 
+XEmbedIcon::~XEmbedIcon() {
+  if (replace_source_) g_source_remove(replace_source_);
+  drop_icon();
+}
+
 std::optional<std::string> XEmbedIcon::create(XEmbedIcon& out, GdkPixbuf* image) {
-  GtkStatusIcon* icon = gtk_status_icon_new_from_pixbuf(image);
-  if (!icon) return "cannot create the tray icon";
-  out.icon_ = GObjectPtr<GObject>(adopt, G_OBJECT(icon));
-  gtk_status_icon_set_visible(icon, FALSE);
-  gtk_status_icon_set_tooltip_text(icon, std::string(config::product).c_str());
-  // The icon's window class, so that trays and tests can tell it apart.
-  gtk_status_icon_set_name(icon, std::string(config::app_id).c_str());
-  g_signal_connect(icon, "button-press-event", G_CALLBACK(on_press), nullptr);
-  g_signal_connect(icon, "button-release-event", G_CALLBACK(on_release), nullptr);
+  if (!image) return "the tray icon has no image";
+  out.image_ = GObjectPtr<GdkPixbuf>(add_ref, image);
   return std::nullopt;
 }
 
 void XEmbedIcon::set_visible(bool visible) {
-  if (icon_) gtk_status_icon_set_visible(GTK_STATUS_ICON(icon_.get()), visible);
+  if (visible && !icon_) make_icon();
+  if (!visible) drop_icon();
+}
+
+// A status icon is shown as it is made (its window exists from then on) and looks for a tray.
+void XEmbedIcon::make_icon() {
+  GtkStatusIcon* icon = gtk_status_icon_new_from_pixbuf(image_.get());
+  icon_ = GObjectPtr<GObject>(adopt, G_OBJECT(icon));
+  was_embedded_ = false;
+  gtk_status_icon_set_tooltip_text(icon, std::string(config::product).c_str());
+  // Not gtk_status_icon_set_name: on a window that exists it takes the window down and makes it again,
+  // with the first resize request unanswered. The icon keeps the program's window class.
+  g_signal_connect(icon, "button-press-event", G_CALLBACK(on_press), nullptr);
+  g_signal_connect(icon, "button-release-event", G_CALLBACK(on_release), nullptr);
+  g_signal_connect(icon, "notify::embedded", G_CALLBACK(on_embedded_changed), this);
+}
+
+void XEmbedIcon::drop_icon() {
+  if (replace_source_) {
+    g_source_remove(replace_source_);
+    replace_source_ = 0;
+  }
+  if (!icon_) return;
+  // Its window goes with it; the tray drops the icon as it sees that window destroyed.
+  g_signal_handlers_disconnect_by_data(icon_.get(), this);
+  icon_ = GObjectPtr<GObject>();
+}
+
+void XEmbedIcon::on_embedded_changed(GObject* icon, GParamSpec*, gpointer data) {
+  auto* self = static_cast<XEmbedIcon*>(data);
+  if (gtk_status_icon_is_embedded(GTK_STATUS_ICON(icon))) {
+    self->was_embedded_ = true;
+    return;
+  }
+  if (!self->was_embedded_ || self->replace_source_) return;
+  // The tray went away, perhaps between a resize request of the icon and its answer. GTK has already taken
+  // the icon's window down and made a new one to wait for the next tray; the replacement runs before the
+  // next event is handled, so that window is gone before any tray can map it.
+  self->replace_source_ = g_idle_add_full(
+      G_PRIORITY_HIGH,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<XEmbedIcon*>(data);
+        self->replace_source_ = 0;
+        self->drop_icon();
+        self->make_icon();
+        return G_SOURCE_REMOVE;
+      },
+      self, nullptr);
 }
 
 G_GNUC_END_IGNORE_DEPRECATIONS

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <glib.h>
 
@@ -77,12 +78,40 @@ gboolean hide_on_delete(GtkWidget* widget, GdkEvent*, gpointer) {
 }
 
 // Another client can destroy a window's X window (xdotool windowclose, a misbehaving window manager).
-// GTK would then destroy the GtkWindow as well, leaving the window list with a dangling pointer and
-// "Getting started" with nothing to show. The window is kept instead: it drops the dead X window at
-// once, and showing it again makes a new one, with its page as it was.
-gboolean keep_on_outside_destroy(GtkWidget* widget, GdkEvent*, gpointer) {
+// Left to the toolkit, GDK marks its window destroyed and prints a warning, and GTK destroys the
+// GtkWindow, leaving the window list with a dangling pointer and "Getting started" with nothing to show.
+// The window is kept instead: it is taken down here, and showing it again makes a new X window, with its
+// page as it was.
+void take_down(GtkWidget* widget) {
+  // Requests on the dead X window (the unmap, the destruction itself) are refused by the server.
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  const bool x11 = GDK_IS_X11_DISPLAY(display);
+  if (x11) gdk_x11_display_error_trap_push(display);
   gtk_widget_hide(widget);
   gtk_widget_unrealize(widget);
+  if (x11) gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+// On X the window is taken down as the DestroyNotify arrives, before GDK reads it: GDK then sees a window
+// the program destroyed itself, and the widgets still have their frame clock as they let go of it. Taken
+// down afterwards, every widget still ticking (a page's animation) would end its tick on a clock GDK has
+// already dropped (GLib and GDK criticals).
+GdkFilterReturn take_down_on_outside_destroy(GdkXEvent* xevent, GdkEvent*, gpointer) {
+  const auto* e = static_cast<const XEvent*>(xevent);
+  if (e->type != DestroyNotify) return GDK_FILTER_CONTINUE;
+  GdkDisplay* display = gdk_display_get_default();
+  // The toplevel's own window or one GDK keeps for it (its focus window).
+  GdkWindow* dead = display ? gdk_x11_window_lookup_for_display(display, e->xdestroywindow.window) : nullptr;
+  if (!dead || gdk_window_is_destroyed(dead)) return GDK_FILTER_CONTINUE;
+  for (const PageWindow& p : page_windows()) {
+    if (gtk_widget_get_window(GTK_WIDGET(p.window)) == dead) take_down(GTK_WIDGET(p.window));
+  }
+  return GDK_FILTER_CONTINUE;
+}
+
+// Should GDK read a destruction first all the same, the window is still kept rather than destroyed.
+gboolean keep_on_outside_destroy(GtkWidget* widget, GdkEvent*, gpointer) {
+  take_down(widget);
   return TRUE;
 }
 
@@ -162,6 +191,8 @@ std::optional<std::string> create_windows(GtkApplication* app, const MakeView& m
                    nullptr);
   g_signal_connect(find_window("welcome"), "delete-event", G_CALLBACK(hide_on_delete), nullptr);
   follow_popup_frame(find_window("popup"));
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+    gdk_window_add_filter(nullptr, take_down_on_outside_destroy, nullptr);
   return std::nullopt;
 }
 
