@@ -170,6 +170,7 @@ const FAMILIES_NEAR = [
   ['month word of another language and a year', 'Mai 2023'],
   ['filler words and a month word, no day', 'ore 12 mars'],
   ['dotted time alone', 'kl. 14.05'],
+  ['day and month word, then a time: its hour is no two-digit year', '17 Mar 14:05:09'],
   ['week that does not exist', '2023-W54-1'],
   ['ordinal day beyond the year', '2023-366'],
   ['ordinal-looking version', '2023-076-beta'],
