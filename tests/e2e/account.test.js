@@ -155,7 +155,7 @@ test('a browser that cannot be started is said at once; the next sign-in is not 
   // Far inside the 300 s wait for the browser's callback.
   const r = await desk.call('popup', 'sign_in', {}, { timeout: 30000 });
   assert.equal(r.ok, false);
-  assert.match(r.error, /test-browser\.sh/, 'the opener says what it could not start');
+  assert.match(r.error, /^The browser could not be started — please check your default browser\.$/);
   assert.doesNotMatch(r.error, /cancel/i, 'a message the popup shows');
   assert.deepEqual(await home.openedUrls(), []);
 

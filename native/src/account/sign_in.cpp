@@ -285,6 +285,12 @@ void callback_came(unsigned id, CallbackOutcome outcome) {
                 [id](const Reply& r) { exchanged(id, r); });
 }
 
+// The browser's program ended with a failure while its attempt waits for it: said now, not at the deadline.
+void browser_failed(unsigned id) {
+  const Attempt* live = live_attempt().get();
+  if (live && live->id == id && live->listener) end_live(std::string(sign_in_no_browser));
+}
+
 }  // namespace
 
 void start_sign_in(std::function<void(std::optional<std::string>)> finished) {
@@ -303,7 +309,8 @@ void start_sign_in(std::function<void(std::optional<std::string>)> finished) {
   attempt->listener = std::move(std::get<std::unique_ptr<CallbackListener>>(opened));
   // A browser that cannot be started is said at once; the listener closes with the attempt.
   const std::uint16_t port = attempt->listener->port();
-  if (auto error = open_in_browser(start_address(account_base(), port, secrets->challenge, secrets->state))) {
+  const std::string start = start_address(account_base(), port, secrets->challenge, secrets->state);
+  if (auto error = open_in_browser(start, [id = attempt->id] { browser_failed(id); })) {
     attempt->listener.reset();
     return attempt->finished(*error);
   }

@@ -20,6 +20,7 @@ namespace orlimo {
 inline constexpr const char* sign_in_timed_out = "Sign-in timed out \u2014 please try again.";
 inline constexpr const char* sign_in_cancelled = "Sign-in was cancelled.";
 inline constexpr const char* sign_in_failed = "Sign-in failed \u2014 please try again.";
+inline constexpr const char* sign_in_no_browser = "The browser could not be started \u2014 please check your default browser.";
 
 /// The secrets of one sign-in: 64-character verifier, its 43-character S256 challenge, 22-character
 /// state, all from the system's secure random source. None when that source fails.
