@@ -93,7 +93,8 @@ struct CallbackListener::Connection {
     }
     if (n > 0) {
       c->bytes.append(c->block, static_cast<std::size_t>(n));
-      if (const std::size_t lf = c->bytes.find('\n'); lf != std::string::npos) return c->reply(c->bytes.substr(0, lf + 1));
+      if (const std::size_t lf = c->bytes.find('\n'); lf != std::string::npos)
+        return c->reply(c->bytes.substr(0, lf + 1));
       if (c->bytes.size() < line_limit) return c->read_more();
       return c->reply("");  // cut off, it could carry a cut code
     }
@@ -150,7 +151,7 @@ CallbackListener::CallbackListener(std::string state, CallbackWait wait, Done do
     : state_(std::move(state)), wait_(wait), done_(std::move(done)) {}
 
 std::variant<std::unique_ptr<CallbackListener>, SignInError> CallbackListener::open(std::string state,
-                                                                                   CallbackWait wait, Done done) {
+                                                                                    CallbackWait wait, Done done) {
   std::unique_ptr<CallbackListener> self(new CallbackListener(std::move(state), wait, std::move(done)));
   self->service_ = g_socket_service_new();
   GObjectPtr<GInetAddress> loopback(adopt, g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));

@@ -20,7 +20,8 @@ namespace orlimo {
 inline constexpr const char* sign_in_timed_out = "Sign-in timed out \u2014 please try again.";
 inline constexpr const char* sign_in_cancelled = "Sign-in was cancelled.";
 inline constexpr const char* sign_in_failed = "Sign-in failed \u2014 please try again.";
-inline constexpr const char* sign_in_no_browser = "The browser could not be started \u2014 please check your default browser.";
+inline constexpr const char* sign_in_no_browser =
+    "The browser could not be started \u2014 please check your default browser.";
 
 /// The secrets of one sign-in: 64-character verifier, its 43-character S256 challenge, 22-character
 /// state, all from the system's secure random source. None when that source fails.
@@ -60,7 +61,7 @@ class CallbackListener {
   /// Binds 127.0.0.1 on a port the system picks, or says why it cannot. `done` runs once, on that main
   /// context, with the listener already closed; it may destroy the listener.
   static std::variant<std::unique_ptr<CallbackListener>, SignInError> open(std::string state, CallbackWait wait,
-                                                                          Done done);
+                                                                           Done done);
   /// Closes the listener at once: connections still being read are dropped, and `done` never runs.
   ~CallbackListener();
   CallbackListener(const CallbackListener&) = delete;

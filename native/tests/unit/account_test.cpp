@@ -143,11 +143,12 @@ std::string status_line(const std::string& answer) { return answer.substr(0, ans
 TEST_F(Callback, OtherRequestsGetNotFoundUntilTheRightStateThenTheListenerCloses) {
   open({.limit = 20s});
   const std::string not_found = "HTTP/1.1 404 Not Found";
-  for (const std::string& line : std::vector<std::string>{"GET /favicon.ico HTTP/1.1\r\n", "GET /auth?code=x&app_state=stale HTTP/1.1\r\n",
-                                 "GET /auth?code=x HTTP/1.1\r\n", "GET /auth/?code=x&app_state=the-state HTTP/1.1\r\n",
-                                 "GET /auth HTTP/1.1\r\n", "garbage\r\n",
-                                 // a line that never ends is read no further than its limit
-                                 "GET /auth?code=x&app_state=the-state&" + std::string(20000, 'p')})
+  for (const std::string& line :
+       std::vector<std::string>{"GET /favicon.ico HTTP/1.1\r\n", "GET /auth?code=x&app_state=stale HTTP/1.1\r\n",
+                                "GET /auth?code=x HTTP/1.1\r\n", "GET /auth/?code=x&app_state=the-state HTTP/1.1\r\n",
+                                "GET /auth HTTP/1.1\r\n", "garbage\r\n",
+                                // a line that never ends is read no further than its limit
+                                "GET /auth?code=x&app_state=the-state&" + std::string(20000, 'p')})
     EXPECT_EQ(status_line(request(line)), not_found) << line.substr(0, 60);
   EXPECT_FALSE(outcome_);
   // The state arrives percent-encoded; values are decoded before the comparison.

@@ -125,7 +125,8 @@ std::string unknown_command_error(std::string_view name);
 template <class Args, class Decode, class Handle>
 Command command(std::string_view name, RunOn where, Decode decode, Handle handle) {
   return Command{
-      name, where,
+      name,
+      where,
       [name, decode, handle](const json& args) -> std::variant<std::function<Reply(const Caller&)>, std::string> {
         ArgReader reader(args);
         Args decoded = decode(reader);
@@ -139,7 +140,9 @@ Command command(std::string_view name, RunOn where, Decode decode, Handle handle
 /// A row that takes no arguments (extra keys are ignored, as for every command).
 template <class Handle>
 Command command(std::string_view name, RunOn where, Handle handle) {
-  return Command{name, where, [handle](const json&) -> std::variant<std::function<Reply(const Caller&)>, std::string> {
+  return Command{name,
+                 where,
+                 [handle](const json&) -> std::variant<std::function<Reply(const Caller&)>, std::string> {
                    return std::function<Reply(const Caller&)>(handle);
                  },
                  {}};
@@ -164,7 +167,7 @@ const Command* find_command(std::string_view name);
 /// A decoded call ready to run, or the error to answer at once.
 struct Prepared {
   const Command* command = nullptr;
-  std::function<Reply(const Caller&)> run;       // RunOn::main and RunOn::worker
+  std::function<Reply(const Caller&)> run;           // RunOn::main and RunOn::worker
   std::function<void(const Caller&, Answer)> start;  // RunOn::main_later
   std::string error;
 };

@@ -86,7 +86,9 @@ std::optional<std::string> open_in_browser(const std::string& url, std::function
     // only then executes it: a program that cannot run fails after the launch call has succeeded.
     GList uris{const_cast<char*>(url.c_str()), nullptr, nullptr};
     std::vector<GPid> pids;
-    const auto note_pid = [](GDesktopAppInfo*, GPid pid, gpointer to) { static_cast<std::vector<GPid>*>(to)->push_back(pid); };
+    const auto note_pid = [](GDesktopAppInfo*, GPid pid, gpointer to) {
+      static_cast<std::vector<GPid>*>(to)->push_back(pid);
+    };
     if (!g_desktop_app_info_launch_uris_as_manager(G_DESKTOP_APP_INFO(app.get()), &uris, context.get(),
                                                    GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
                                                    nullptr, nullptr, note_pid, &pids, error.out()))
