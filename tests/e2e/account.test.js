@@ -144,6 +144,28 @@ test('a new sign-in replaces one still waiting: its listener closes and it ends 
   assert.equal(JSON.parse(await accountText(home)).email, ALICE.email);
 });
 
+test('a browser that cannot be started is said at once; the next sign-in is not held up by it', async () => {
+  const svc = await service();
+  const home = await accountHome(desk);
+  // The default browser's program is there but cannot run (its interpreter is missing), so starting it fails.
+  const browser = path.join(home.dir, 'test-browser.sh');
+  const working = await readFile(browser, 'utf8');
+  await writeFile(browser, '#!/nonexistent/interpreter\n');
+  const app = await launchAgainst(desk, home, svc.url);
+  // Far inside the 300 s wait for the browser's callback.
+  const r = await desk.call('popup', 'sign_in', {}, { timeout: 30000 });
+  assert.equal(r.ok, false);
+  assert.match(r.error, /^The browser could not be started — please check your default browser\.$/);
+  assert.doesNotMatch(r.error, /cancel/i, 'a message the popup shows');
+  assert.deepEqual(await home.openedUrls(), []);
+
+  await writeFile(browser, working);
+  await home.followLinks(true);
+  assert.deepEqual(answer(await desk.call('popup', 'sign_in', {}, SIGN_IN)), { ok: true, value: null });
+  assert.equal(JSON.parse(await accountText(home)).email, ALICE.email);
+  await assertNoSecrets(app, home, await signInSecrets(svc));
+});
+
 test('cancel in the browser: "Sign-in was cancelled.", a page that says so, and no record', async () => {
   const svc = await service('cancel');
   const home = await accountHome(desk);

@@ -151,3 +151,24 @@ test('text selected in the converter field of the popup belongs to the popup: no
   const events = await settle(desk, app, since);
   assert.deepEqual(events.filter(isSelection).map((l) => l.payload.text.replace(/-\d+$/, '')), ['sentinel']);
 });
+
+test('Continue with Google with a browser that cannot start: the popup says so at once, in its account box', async () => {
+  const { app, home } = await launch({ settings: {} });
+  // The default browser's program is there but cannot run (its interpreter is missing).
+  await writeFile(path.join(home.dir, 'test-browser.sh'), '#!/nonexistent/interpreter\n');
+  const win = await openPopup(app, 'settings');
+  const since = app.mark();
+  await click(await pointOf('popup', win, `document.querySelector('[data-act="signin"]')`));
+  await app.waitFor(commandLine('sign_in', 'popup'), { since, timeout: 30000 });
+  const message = `document.querySelector('.et-account-msg')?.textContent`;
+  const said = await desk.waitUntil(() => inPage('popup', `return ${message};`), 10000, 'the message in the popup');
+  assert.equal(said, 'The browser could not be started — please check your default browser.');
+  // In sight, not below the fold of the settings it ends.
+  const inSight = await inPage('popup', `
+    const m = document.querySelector('.et-account-msg').getBoundingClientRect();
+    const view = document.querySelector('.et-pop-main').getBoundingClientRect();
+    return m.top >= view.top && m.bottom <= view.bottom;`);
+  assert.equal(inSight, true);
+  await painted('popup');
+  await desk.screenshot('e2e/popup-sign-in-no-browser');
+});

@@ -9,9 +9,10 @@ namespace orlimo::handlers {
 
 Reply account_status(const Caller&) { return Reply::of(account_status_of(load_account())); }
 
-Reply sign_in(const Caller&) {
-  if (auto error = orlimo::sign_in()) return Reply::fail(*error);
-  return Reply::null();
+void sign_in(const Caller&, Answer answer) {
+  start_sign_in([answer = std::move(answer)](std::optional<std::string> error) {
+    answer(error ? Reply::fail(*error) : Reply::null());
+  });
 }
 
 // Sign-out completes locally whatever the service says, also when it cannot be reached.

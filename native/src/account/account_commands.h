@@ -6,7 +6,8 @@
 namespace orlimo::handlers {
 
 Reply account_status(const Caller&);
-Reply sign_in(const Caller&);
+/// Answers when the sign-in ends; the wait for the browser runs on the main loop.
+void sign_in(const Caller&, Answer answer);
 Reply sign_out(const Caller&);
 Reply account_sync(const Caller&);
 

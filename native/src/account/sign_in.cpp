@@ -1,18 +1,10 @@
 #include "account/sign_in.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <future>
-#include <thread>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -21,20 +13,16 @@
 #include "account/sync.h"
 #include "lib/bridge/shell.h"
 #include "lib/bridge/shell_commands.h"
-#include "lib/handles/fd.h"
+#include "lib/handles/glib.h"
 #include "lib/rules/sign_in_text.h"
 
 namespace orlimo {
 
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr auto wait_limit = std::chrono::seconds(300);
-std::atomic<unsigned> attempts{0};
-constexpr auto accept_pause = std::chrono::milliseconds(100);
-// A request line longer than this is no callback; reading stops there.
+// A request line longer than this is no callback (it gets "Not found"); reading stops there.
 constexpr std::size_t line_limit = 16 * 1024;
 
 std::optional<std::string> random_text(int bytes) {
@@ -43,46 +31,8 @@ std::optional<std::string> random_text(int bytes) {
   return base64url(raw);
 }
 
-std::string system_error() { return std::strerror(errno); }
-
-// The bytes up to and including the first line feed, or what came before the read time-out. Reads
-// in blocks, so the request's headers sent with the line are taken off the socket too.
-std::string read_request_line(int fd) {
-  std::string bytes;
-  char block[4096];
-  while (bytes.size() < line_limit) {
-    const ssize_t n = ::recv(fd, block, sizeof block, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.append(block, static_cast<std::size_t>(n));
-    if (const std::size_t lf = bytes.find('\n'); lf != std::string::npos) return bytes.substr(0, lf + 1);
-  }
-  return bytes;
-}
-
-// Answers and closes. Closing a socket with unread input makes the kernel reset the connection, which
-// can cost the browser the page it was just sent: end our side first and drop what is still queued.
-void answer(UniqueFd conn, CallbackAnswer kind) {
-  const std::string text = callback_response(kind);
-  std::size_t sent = 0;
-  while (sent < text.size()) {
-    const ssize_t n = ::send(conn.get(), text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // write failures are ignored
-    sent += static_cast<std::size_t>(n);
-  }
-  ::shutdown(conn.get(), SHUT_WR);
-  char sink[4096];
-  while (::recv(conn.get(), sink, sizeof sink, MSG_DONTWAIT) > 0) {
-  }
-}
-
-// Asks the main thread to open the browser and waits for the opener's outcome.
-std::optional<std::string> open_browser(const std::string& url) {
-  auto outcome = std::make_shared<std::promise<std::optional<std::string>>>();
-  auto future = outcome->get_future();
-  run_on_main([url, outcome] { outcome->set_value(open_in_browser(url)); });
-  return future.get();
+guint add_timeout(std::chrono::milliseconds after, GSourceFunc fn, gpointer data) {
+  return g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(after.count()), fn, data, nullptr);
 }
 
 }  // namespace
@@ -101,76 +51,204 @@ std::optional<SignInSecrets> make_sign_in_secrets() {
   return SignInSecrets{*verifier, s256_challenge(*verifier), *state};
 }
 
-std::variant<CallbackCode, SignInError> wait_for_callback(int listener, const std::string& state,
-                                                          const CallbackWait& wait) {
-  for (;;) {
-    // A newer attempt replaces this one: its listener closes, and it ends as cancelled, which the popup
-    // does not show.
-    if (wait.replaced && wait.replaced()) return SignInError{sign_in_cancelled};
-    if (Clock::now() > wait.deadline) return SignInError{sign_in_timed_out};
-    UniqueFd conn(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
-    if (!conn) {
-      std::this_thread::sleep_for(accept_pause);
-      continue;
-    }
-    const auto limit = std::chrono::duration_cast<std::chrono::microseconds>(wait.read_limit).count();
-    const timeval tv{static_cast<time_t>(limit / 1000000), static_cast<suseconds_t>(limit % 1000000)};
-    ::setsockopt(conn.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(conn.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+// One accepted connection. It owns itself from the accept until its answer is written and it is closed;
+// while it is being read the listener knows it, and forgets it (cancelling the read) when it closes first.
+struct CallbackListener::Connection {
+  GObjectPtr<GSocketConnection> stream;
+  GObjectPtr<GCancellable> cancel{adopt, g_cancellable_new()};
+  guint timer = 0;  // the read's or the write's time limit
+  CallbackListener* listener = nullptr;
+  std::string bytes;
+  std::string answer;
+  char block[4096];
 
-    const RequestTarget target = request_target(read_request_line(conn.get()));
+  ~Connection() {
+    if (timer) g_source_remove(timer);
+  }
+
+  // At its time limit the pending read or write is cancelled; its callback goes on from there.
+  void arm(std::chrono::milliseconds limit) {
+    timer = add_timeout(
+        limit,
+        [](gpointer data) -> gboolean {
+          auto* c = static_cast<Connection*>(data);
+          c->timer = 0;
+          g_cancellable_cancel(c->cancel.get());
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+  void read_more() {
+    g_input_stream_read_async(g_io_stream_get_input_stream(G_IO_STREAM(stream.get())), block, sizeof block,
+                              G_PRIORITY_DEFAULT, cancel.get(), on_read, this);
+  }
+
+  static void on_read(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* c = static_cast<Connection*>(data);
+    const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
+    if (!c->listener) {  // the listener closed meanwhile: the connection is dropped unanswered
+      c->close();
+      return;
+    }
+    if (n > 0) {
+      c->bytes.append(c->block, static_cast<std::size_t>(n));
+      if (const std::size_t lf = c->bytes.find('\n'); lf != std::string::npos)
+        return c->reply(c->bytes.substr(0, lf + 1));
+      if (c->bytes.size() < line_limit) return c->read_more();
+      return c->reply("");  // cut off, it could carry a cut code
+    }
+    // The end of input, a read error or the time limit: what came so far is the line.
+    c->reply(c->bytes);
+  }
+
+  // Answers the request `line` and, when it was the sign-in's own callback, ends the listener's wait
+  // (after which the listener may be gone: nothing here touches it again).
+  void reply(const std::string& line) {
+    if (timer) g_source_remove(std::exchange(timer, 0));
+    CallbackListener* owner = std::exchange(listener, nullptr);
+    owner->reading_.erase(this);
+
+    std::optional<CallbackOutcome> outcome;
+    CallbackAnswer kind = CallbackAnswer::not_found;
+    const RequestTarget target = request_target(line);
     if (target.path == "/auth" && target.query) {
       const auto app_state = query_value(*target.query, "app_state");
-      if (app_state && *app_state == state) {
+      if (app_state && *app_state == owner->state_) {
         const auto code = query_value(*target.query, "code");
-        answer(std::move(conn), code ? CallbackAnswer::signed_in : CallbackAnswer::cancelled);
-        if (code) return CallbackCode{*code};
-        return SignInError{sign_in_cancelled};
+        kind = code ? CallbackAnswer::signed_in : CallbackAnswer::cancelled;
+        outcome = code ? CallbackOutcome(CallbackCode{*code}) : CallbackOutcome(SignInError{sign_in_cancelled});
       }
     }
-    answer(std::move(conn), CallbackAnswer::not_found);
+    answer = callback_response(kind);
+    cancel = GObjectPtr<GCancellable>(adopt, g_cancellable_new());
+    arm(owner->wait_.read_limit);
+    g_output_stream_write_all_async(g_io_stream_get_output_stream(G_IO_STREAM(stream.get())), answer.data(),
+                                    answer.size(), G_PRIORITY_DEFAULT, cancel.get(), on_written, this);
+    if (outcome) owner->end(std::move(*outcome));
   }
+
+  static void on_written(GObject* source, GAsyncResult* result, gpointer data) {
+    // Write failures are ignored: the browser is gone, or it did not take the answer in time.
+    g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, nullptr);
+    static_cast<Connection*>(data)->close();
+  }
+
+  // Closing a socket with unread input makes the kernel reset the connection, which can cost the
+  // browser the page it was just sent: end our side first and drop what is still queued.
+  void close() {
+    GSocket* socket = g_socket_connection_get_socket(stream.get());
+    g_socket_shutdown(socket, FALSE, TRUE, nullptr);
+    char sink[4096];
+    while (g_socket_receive_with_blocking(socket, sink, sizeof sink, FALSE, nullptr, nullptr) > 0) {
+    }
+    g_io_stream_close(G_IO_STREAM(stream.get()), nullptr, nullptr);
+    delete this;
+  }
+};
+
+CallbackListener::CallbackListener(std::string state, CallbackWait wait, Done done)
+    : state_(std::move(state)), wait_(wait), done_(std::move(done)) {}
+
+std::variant<std::unique_ptr<CallbackListener>, SignInError> CallbackListener::open(std::string state,
+                                                                                    CallbackWait wait, Done done) {
+  std::unique_ptr<CallbackListener> self(new CallbackListener(std::move(state), wait, std::move(done)));
+  self->service_ = g_socket_service_new();
+  GObjectPtr<GInetAddress> loopback(adopt, g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
+  GObjectPtr<GSocketAddress> address(adopt, g_inet_socket_address_new(loopback.get(), 0));
+  GSocketAddress* bound = nullptr;
+  GErrorOut error;
+  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(self->service_), address.get(), G_SOCKET_TYPE_STREAM,
+                                     G_SOCKET_PROTOCOL_TCP, nullptr, &bound, error.out()))
+    return SignInError{error.get()->message};
+  const GObjectPtr<GSocketAddress> effective(adopt, bound);
+  self->port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective.get()));
+  self->incoming_ = g_signal_connect(self->service_, "incoming", G_CALLBACK(on_incoming), self.get());
+  self->deadline_ = add_timeout(wait.limit, on_deadline, self.get());
+  g_socket_service_start(self->service_);
+  return self;
 }
 
-std::optional<std::string> sign_in() {
-  // One attempt at a time: each new one replaces the one before it.
-  const unsigned attempt = ++attempts;
-  const auto replaced = [attempt] { return attempts.load() != attempt; };
-  const auto secrets = make_sign_in_secrets();
-  if (!secrets) return std::string(sign_in_failed);
+CallbackListener::~CallbackListener() { close(); }
 
-  UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!listener) return system_error();
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener.get(), SOMAXCONN) != 0 ||
-      ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    return system_error();
-  const std::uint16_t port = ntohs(address.sin_port);
-
-  if (auto error = open_browser(start_address(account_base(), port, secrets->challenge, secrets->state))) return error;
-  const int flags = ::fcntl(listener.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(listener.get(), F_SETFL, flags | O_NONBLOCK) != 0) return system_error();
-
-  auto waited = wait_for_callback(listener.get(), secrets->state,
-                                  CallbackWait{.deadline = Clock::now() + wait_limit, .replaced = replaced});
-  listener = UniqueFd();
-  if (auto* error = std::get_if<SignInError>(&waited)) return error->message;
-
-  const json request = {{"code", std::get<CallbackCode>(waited).code}, {"verifier", secrets->verifier}};
-  const HttpResult exchanged = http_send({"POST", "/api/apps/token", std::nullopt, request.dump()});
-  if (!exchanged.ok()) return std::string(sign_in_failed);
-  json reply;
-  try {
-    reply = json::parse(*exchanged.body);
-  } catch (const json::parse_error&) {
-    // The reader's own text means nothing to the user.
-    return std::string(sign_in_failed);
+void CallbackListener::close() {
+  if (deadline_) g_source_remove(std::exchange(deadline_, 0));
+  if (service_) {
+    g_signal_handler_disconnect(service_, incoming_);
+    g_socket_service_stop(service_);
+    g_socket_listener_close(G_SOCKET_LISTENER(service_));
+    g_object_unref(std::exchange(service_, nullptr));
   }
+  for (Connection* c : reading_) {
+    c->listener = nullptr;
+    g_cancellable_cancel(c->cancel.get());
+  }
+  reading_.clear();
+}
+
+void CallbackListener::end(CallbackOutcome outcome) {
+  close();
+  // Taken out first: `done` may destroy this listener.
+  if (auto done = std::exchange(done_, nullptr)) done(std::move(outcome));
+}
+
+gboolean CallbackListener::on_incoming(GSocketService*, GSocketConnection* stream, GObject*, gpointer data) {
+  auto* self = static_cast<CallbackListener*>(data);
+  auto* c = new Connection;
+  c->stream = GObjectPtr<GSocketConnection>(add_ref, stream);
+  c->listener = self;
+  self->reading_.insert(c);
+  c->arm(self->wait_.read_limit);
+  c->read_more();
+  return TRUE;
+}
+
+gboolean CallbackListener::on_deadline(gpointer data) {
+  auto* self = static_cast<CallbackListener*>(data);
+  self->deadline_ = 0;
+  self->end(SignInError{sign_in_timed_out});
+  return G_SOURCE_REMOVE;
+}
+
+namespace {
+
+// One sign-in from its start to its answer, on the main thread. While it waits it holds its listener;
+// while its code is exchanged on a worker it holds nothing but its answer.
+struct Attempt {
+  unsigned id = 0;
+  std::string verifier;
+  std::unique_ptr<CallbackListener> listener;
+  std::function<void(std::optional<std::string>)> finished;
+};
+
+// Kept for the life of the process: an attempt still waiting at quit holds the page's reply, which must
+// not be released by a static destructor after WebKit has gone.
+std::unique_ptr<Attempt>& live_attempt() {
+  static auto* live = new std::unique_ptr<Attempt>;
+  return *live;
+}
+unsigned attempts = 0;
+// The live attempt's id for the exchange worker, which must not store an account for an attempt that a
+// newer one replaced; 0 when none.
+std::atomic<unsigned> live_id{0};
+
+// Ends the live attempt, if any, with `outcome` (its listener closed first).
+void end_live(std::optional<std::string> outcome) {
+  std::unique_ptr<Attempt> ended = std::exchange(live_attempt(), nullptr);
+  if (!ended) return;
+  live_id = 0;
+  ended->listener.reset();
+  ended->finished(std::move(outcome));
+}
+
+// The exchange and what follows it, on a worker: the code and the verifier buy the token, the record is
+// stored and announced, and the first sync runs. Its outcome does not change the sign-in's.
+Reply exchange(unsigned id, const std::string& code, const std::string& verifier) {
+  const json request = {{"code", code}, {"verifier", verifier}};
+  const HttpResult exchanged = http_send({"POST", "/api/apps/token", std::nullopt, request.dump()});
+  if (!exchanged.ok()) return Reply::fail(sign_in_failed);
+  // The reader's own error text means nothing to the user.
+  const json reply = json::parse(*exchanged.body, nullptr, /*allow_exceptions=*/false);
   const auto text = [](const json& object, const char* key) -> std::optional<std::string> {
     if (!object.is_object()) return std::nullopt;
     auto it = object.find(key);
@@ -178,19 +256,67 @@ std::optional<std::string> sign_in() {
     return it->get<std::string>();
   };
   const auto token = text(reply, "token");
-  if (!token) return std::string(sign_in_failed);
-  const json& user = reply.contains("user") ? reply["user"] : json(nullptr);
-  if (replaced()) return std::string(sign_in_cancelled);
+  if (!token) return Reply::fail(sign_in_failed);
+  const json user = reply.is_object() && reply.contains("user") ? reply["user"] : json(nullptr);
+  if (live_id.load() != id) return Reply::fail(sign_in_cancelled);
   const Account account{*token, text(user, "name").value_or(""), text(user, "email").value_or(""), std::nullopt, 0, 0};
-
   {
     std::lock_guard lock(account_lock());
     save_account(account);
   }
   emit_account();
-  // Its outcome does not change the sign-in's.
   sync_settings();
-  return std::nullopt;
+  return Reply::null();
+}
+
+void exchanged(unsigned id, const Reply& r) {
+  const Attempt* live = live_attempt().get();
+  if (live && live->id == id) return end_live(r.ok ? std::nullopt : std::optional(r.error));
+  // A newer attempt started while this one was signing in; it is not needed any more.
+  if (r.ok) end_live(std::string(sign_in_cancelled));
+}
+
+void callback_came(unsigned id, CallbackOutcome outcome) {
+  Attempt* live = live_attempt().get();
+  if (!live || live->id != id) return;
+  if (auto* error = std::get_if<SignInError>(&outcome)) return end_live(error->message);
+  live->listener.reset();
+  run_on_worker([id, code = std::get<CallbackCode>(outcome).code,
+                 verifier = live->verifier] { return exchange(id, code, verifier); },
+                [id](const Reply& r) { exchanged(id, r); });
+}
+
+// The browser's program ended with a failure while its attempt waits for it: said now, not at the deadline.
+void browser_failed(unsigned id) {
+  const Attempt* live = live_attempt().get();
+  if (live && live->id == id && live->listener) end_live(std::string(sign_in_no_browser));
+}
+
+}  // namespace
+
+void start_sign_in(std::function<void(std::optional<std::string>)> finished) {
+  // One attempt at a time: a new one replaces the one before it, which ends as cancelled (the popup does
+  // not show that).
+  end_live(std::string(sign_in_cancelled));
+  const auto secrets = make_sign_in_secrets();
+  if (!secrets) return finished(std::string(sign_in_failed));
+  auto attempt = std::make_unique<Attempt>();
+  attempt->id = ++attempts;
+  attempt->verifier = secrets->verifier;
+  attempt->finished = std::move(finished);
+  auto opened = CallbackListener::open(secrets->state, CallbackWait{},
+                                       [id = attempt->id](CallbackOutcome o) { callback_came(id, std::move(o)); });
+  if (auto* error = std::get_if<SignInError>(&opened)) return attempt->finished(error->message);
+  attempt->listener = std::move(std::get<std::unique_ptr<CallbackListener>>(opened));
+  // A browser that cannot be started is said at once; the listener closes with the attempt.
+  const std::uint16_t port = attempt->listener->port();
+  const std::string start = start_address(account_base(), port, secrets->challenge, secrets->state);
+  if (auto error = open_in_browser(start, [id = attempt->id] { browser_failed(id); })) {
+    attempt->listener.reset();
+    return attempt->finished(*error);
+  }
+  live_id = attempt->id;
+  live_attempt() = std::move(attempt);
 }
 
 }  // namespace orlimo

@@ -1,6 +1,6 @@
-// The account store on real files, the proof key, and the loopback callback's wait on a real socket.
+// The account store on real files, the proof key, and the loopback callback's wait on real sockets.
 #include <arpa/inet.h>
-#include <fcntl.h>
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
@@ -77,27 +77,35 @@ TEST(ProofKey, S256OfTheRfc7636Verifier) {
   EXPECT_NE(a->state, b->state);
 }
 
-// A listener on a free loopback port, and a client that sends raw bytes and reads the whole answer.
+// The listener served on the test's main context, as the app serves it on its main loop, and clients on
+// threads of their own that send raw bytes and read the whole answer while the test iterates the context.
 class Callback : public ::testing::Test {
  protected:
-  void SetUp() override {
-    listener_ = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(::bind(listener_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(listener_.get(), 8), 0);
-    ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+  void open(CallbackWait wait) {
+    auto opened = CallbackListener::open("the-state", wait, [this](CallbackOutcome o) { outcome_ = std::move(o); });
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<CallbackListener>>(opened));
+    listener_ = std::move(std::get<std::unique_ptr<CallbackListener>>(opened));
+    port_ = listener_->port();
   }
 
-  std::future<std::variant<CallbackCode, SignInError>> wait(std::chrono::milliseconds limit,
-                                                            std::chrono::milliseconds read = 5000ms) {
-    return std::async(std::launch::async, [this, limit, read] {
-      return wait_for_callback(listener_.get(), "the-state",
-                               {.deadline = std::chrono::steady_clock::now() + limit, .read_limit = read});
+  // Runs `client` on a thread while the main context serves; its result.
+  template <class F>
+  auto client(F client) {
+    std::atomic<bool> done{false};
+    auto result = std::async(std::launch::async, [&] {
+      auto r = client();
+      done = true;
+      g_main_context_wakeup(nullptr);
+      return r;
     });
+    while (!done) g_main_context_iteration(nullptr, TRUE);
+    return result.get();
+  }
+
+  // Serves until the wait has ended.
+  CallbackOutcome outcome() {
+    while (!outcome_) g_main_context_iteration(nullptr, TRUE);
+    return *outcome_;
   }
 
   UniqueFd connect_client() {
@@ -106,7 +114,7 @@ class Callback : public ::testing::Test {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port_);
-    EXPECT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return UniqueFd();
     return fd;
   }
 
@@ -118,74 +126,96 @@ class Callback : public ::testing::Test {
   }
 
   std::string request(const std::string& bytes) {
-    UniqueFd fd = connect_client();
-    ::send(fd.get(), bytes.data(), bytes.size(), 0);
-    return read_all(fd.get());
+    return client([&] {
+      UniqueFd fd = connect_client();
+      ::send(fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      return read_all(fd.get());
+    });
   }
 
-  UniqueFd listener_;
+  std::unique_ptr<CallbackListener> listener_;
+  std::optional<CallbackOutcome> outcome_;
   std::uint16_t port_ = 0;
 };
 
 std::string status_line(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
 
-TEST_F(Callback, OtherRequestsGetNotFoundUntilTheRightState) {
-  auto result = wait(20s);
+TEST_F(Callback, OtherRequestsGetNotFoundUntilTheRightStateThenTheListenerCloses) {
+  open({.limit = 20s});
   const std::string not_found = "HTTP/1.1 404 Not Found";
-  for (const char* line : {"GET /favicon.ico HTTP/1.1\r\n", "GET /auth?code=x&app_state=stale HTTP/1.1\r\n",
-                           "GET /auth?code=x HTTP/1.1\r\n", "GET /auth/?code=x&app_state=the-state HTTP/1.1\r\n",
-                           "GET /auth HTTP/1.1\r\n", "garbage\r\n"})
-    EXPECT_EQ(status_line(request(line)), not_found) << line;
+  for (const std::string& line :
+       std::vector<std::string>{"GET /favicon.ico HTTP/1.1\r\n", "GET /auth?code=x&app_state=stale HTTP/1.1\r\n",
+                                "GET /auth?code=x HTTP/1.1\r\n", "GET /auth/?code=x&app_state=the-state HTTP/1.1\r\n",
+                                "GET /auth HTTP/1.1\r\n", "garbage\r\n",
+                                // a line that never ends is read no further than its limit
+                                "GET /auth?code=x&app_state=the-state&" + std::string(20000, 'p')})
+    EXPECT_EQ(status_line(request(line)), not_found) << line.substr(0, 60);
+  EXPECT_FALSE(outcome_);
   // The state arrives percent-encoded; values are decoded before the comparison.
   const std::string ok =
       request("GET /auth?code=abc%2B1&app_state=the%2Dstate HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: test\r\n\r\n");
   EXPECT_EQ(status_line(ok), "HTTP/1.1 200 OK");
   EXPECT_NE(ok.find("signed in to Orlimo"), std::string::npos);
-  auto r = result.get();
+  auto r = outcome();
   ASSERT_TRUE(std::holds_alternative<CallbackCode>(r));
   EXPECT_EQ(std::get<CallbackCode>(r).code, "abc+1");
+  EXPECT_FALSE(connect_client()) << "the listener is closed once the wait has ended";
 }
 
 // The browser is left on a page that says so, not on a bare "Not found".
 TEST_F(Callback, RightStateWithoutCodeIsCancelled) {
-  auto result = wait(20s);
+  open({.limit = 20s});
   const std::string answer = request("GET /auth?error=access_denied&app_state=the-state HTTP/1.1\r\n\r\n");
   EXPECT_EQ(status_line(answer), "HTTP/1.1 200 OK");
   EXPECT_NE(answer.find("Sign-in to Orlimo was cancelled."), std::string::npos);
-  auto r = result.get();
+  auto r = outcome();
   ASSERT_TRUE(std::holds_alternative<SignInError>(r));
   EXPECT_EQ(std::get<SignInError>(r).message, "Sign-in was cancelled.");
 }
 
-// A newer sign-in replaces this one: the wait ends as cancelled (which the popup does not show), long before
-// its deadline, and its listener is free to close.
-TEST_F(Callback, ANewerAttemptEndsTheWaitAsCancelled) {
-  std::atomic<bool> replaced{false};
-  auto result = std::async(std::launch::async, [&] {
-    return wait_for_callback(
-        listener_.get(), "the-state",
-        {.deadline = std::chrono::steady_clock::now() + 300s, .replaced = [&] { return replaced.load(); }});
-  });
-  replaced = true;
-  auto r = result.get();
-  ASSERT_TRUE(std::holds_alternative<SignInError>(r));
-  EXPECT_EQ(std::get<SignInError>(r).message, "Sign-in was cancelled.");
+// What a newer sign-in does to this one: the listener closes at once, a connection still being read is
+// dropped unanswered, and the wait ends without a word.
+TEST_F(Callback, ClosingEndsTheWaitSilently) {
+  open({.limit = 300s});
+  UniqueFd pending = client([&] { return connect_client(); });
+  ASSERT_TRUE(pending);
+  g_main_context_iteration(nullptr, FALSE);
+  listener_.reset();
+  EXPECT_EQ(client([&] { return read_all(pending.get()); }), "");
+  EXPECT_FALSE(connect_client());
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_FALSE(outcome_);
 }
 
 TEST_F(Callback, NoCallbackBeforeTheDeadlineTimesOut) {
-  auto r = wait(300ms).get();
+  open({.limit = 300ms});
+  auto r = outcome();
   ASSERT_TRUE(std::holds_alternative<SignInError>(r));
   EXPECT_EQ(std::get<SignInError>(r).message, "Sign-in timed out \u2014 please try again.");
+  EXPECT_FALSE(connect_client());
 }
 
 TEST_F(Callback, SilentConnectionIsAnsweredAtItsReadLimitAndTheWaitGoesOn) {
-  auto result = wait(20s, 200ms);
+  open({.limit = 20s, .read_limit = 200ms});
   UniqueFd silent = connect_client();
-  EXPECT_EQ(status_line(read_all(silent.get())), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(status_line(client([&] { return read_all(silent.get()); })), "HTTP/1.1 404 Not Found");
   request("GET /auth?code=c&app_state=the-state HTTP/1.1\r\n");
-  auto r = result.get();
+  auto r = outcome();
   ASSERT_TRUE(std::holds_alternative<CallbackCode>(r));
   EXPECT_EQ(std::get<CallbackCode>(r).code, "c");
+}
+
+// Each connection is read on its own: one that sends nothing holds up neither the callback behind it nor
+// the wait's end, whose deadline comes long before its read limit.
+TEST_F(Callback, SilentConnectionDoesNotHoldUpTheCallback) {
+  open({.limit = 20s, .read_limit = 120s});
+  UniqueFd silent = connect_client();
+  EXPECT_EQ(status_line(request("GET /auth?code=c&app_state=the-state HTTP/1.1\r\n")), "HTTP/1.1 200 OK");
+  auto r = outcome();
+  ASSERT_TRUE(std::holds_alternative<CallbackCode>(r));
+  EXPECT_EQ(std::get<CallbackCode>(r).code, "c");
+  EXPECT_EQ(client([&] { return read_all(silent.get()); }), "") << "dropped when the listener closed";
 }
 
 }  // namespace

@@ -249,7 +249,14 @@ export function mountConverter(container, opts) {
         if (ft) ft.innerHTML = footer(s);
       }
     },
-    refreshAccount: render,
+    refreshAccount() {
+      const box = view === 'settings' && pop.querySelector('.et-account');
+      if (!box) return render();
+      // Only the account box is drawn again: the settings above it and the place the user scrolled to
+      // stay, and a sign-in message is brought into sight (the box ends the settings, often below the fold).
+      box.outerHTML = accountBox();
+      pop.querySelector('.et-account-msg')?.scrollIntoView({ block: 'nearest' });
+    },
     setText(t) {
       text = t == null ? '' : String(t);
       view = 'main';

@@ -43,7 +43,7 @@ const std::vector<Command>& command_table() {
       command<FlagArg>("card_keyboard", main, decode_keyboard, h::card_keyboard),
       command("desktop_report", main, h::desktop_report),
       command("account_status", main, h::account_status),
-      command("sign_in", RunOn::worker, h::sign_in),
+      command_later("sign_in", h::sign_in),
       command("sign_out", RunOn::worker, h::sign_out),
       command("account_sync", RunOn::worker, h::account_sync),
   };

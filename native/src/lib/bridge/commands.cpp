@@ -261,6 +261,7 @@ Prepared prepare_call(const json& message) {
   }
   p.command = cmd;
   p.run = std::move(std::get<0>(decoded));
+  p.start = cmd->start;
   return p;
 }
 

@@ -13,7 +13,9 @@
 //
 // Handlers on RunOn::main run on the GTK main thread inside the call; RunOn::worker handlers run on
 // a thread of their own (blocking network and file work) and the page's promise settles when they
-// return. A handler returns Reply::of(json), Reply::null() or Reply::fail("text").
+// return. A handler returns Reply::of(json), Reply::null() or Reply::fail("text"). A RunOn::main_later
+// handler (`command_later`) starts its work on the main thread inside the call and answers later, once,
+// through the Answer it is given, from the main loop (work that waits on sockets and timers there).
 #pragma once
 
 #include <functional>
@@ -30,7 +32,7 @@ namespace orlimo {
 
 using nlohmann::json;
 
-enum class RunOn { main, worker };
+enum class RunOn { main, worker, main_later };
 
 /// What a command answers: a JSON result or an error text for the page's rejected promise.
 struct Reply {
@@ -100,12 +102,18 @@ class ArgReader {
   std::string problem_;
 };
 
+/// How a RunOn::main_later command answers: once, on the main thread. It may hold the page's reply, so
+/// it is dropped on the main thread too.
+using Answer = std::function<void(const Reply&)>;
+
 struct Command {
   std::string_view name;
   RunOn where;
   /// Decodes the arguments; the error text when they are bad (the handler then never runs), else
   /// the work to run on `where`.
   std::function<std::variant<std::function<Reply(const Caller&)>, std::string>(const json& args)> decode;
+  /// RunOn::main_later only (those take no arguments): starts the work; it answers through the Answer.
+  std::function<void(const Caller&, Answer)> start;
 };
 
 /// The text of the argument error for `command` and `key`.
@@ -117,22 +125,37 @@ std::string unknown_command_error(std::string_view name);
 template <class Args, class Decode, class Handle>
 Command command(std::string_view name, RunOn where, Decode decode, Handle handle) {
   return Command{
-      name, where,
+      name,
+      where,
       [name, decode, handle](const json& args) -> std::variant<std::function<Reply(const Caller&)>, std::string> {
         ArgReader reader(args);
         Args decoded = decode(reader);
         if (reader.failed()) return argument_error(name, reader.bad_key(), reader.problem());
         return std::function<Reply(const Caller&)>(
             [handle, decoded = std::move(decoded)](const Caller& c) { return handle(decoded, c); });
-      }};
+      },
+      {}};
 }
 
 /// A row that takes no arguments (extra keys are ignored, as for every command).
 template <class Handle>
 Command command(std::string_view name, RunOn where, Handle handle) {
-  return Command{name, where, [handle](const json&) -> std::variant<std::function<Reply(const Caller&)>, std::string> {
+  return Command{name,
+                 where,
+                 [handle](const json&) -> std::variant<std::function<Reply(const Caller&)>, std::string> {
                    return std::function<Reply(const Caller&)>(handle);
-                 }};
+                 },
+                 {}};
+}
+
+/// A RunOn::main_later row, without arguments (extra keys are ignored).
+template <class Start>
+Command command_later(std::string_view name, Start start) {
+  return Command{name, RunOn::main_later,
+                 [](const json&) -> std::variant<std::function<Reply(const Caller&)>, std::string> {
+                   return std::function<Reply(const Caller&)>();
+                 },
+                 std::function<void(const Caller&, Answer)>(start)};
 }
 
 /// The one table, built once (command_table.cpp).
@@ -144,7 +167,8 @@ const Command* find_command(std::string_view name);
 /// A decoded call ready to run, or the error to answer at once.
 struct Prepared {
   const Command* command = nullptr;
-  std::function<Reply(const Caller&)> run;
+  std::function<Reply(const Caller&)> run;           // RunOn::main and RunOn::worker
+  std::function<void(const Caller&, Answer)> start;  // RunOn::main_later
   std::string error;
 };
 

@@ -164,6 +164,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
 
+  // Commands that answer later from the main loop hold the reply and its context until they do.
+  if (call.command->where == RunOn::main_later) {
+    auto held = std::make_shared<HeldReply>(HeldReply{{add_ref, reply}, {add_ref, context}});
+    call.start(caller, [label, name, args, held](const Reply& r) {
+      trace_command(label, name, args, r.ok);
+      if (!r.no_answer) answer(held->reply.get(), held->context.get(), r);
+    });
+    return TRUE;
+  }
+
   // Worker commands: blocking work off the main thread; the answer goes back through the main loop,
   // holding the reply and its context until then.
   auto held = std::make_shared<HeldReply>(HeldReply{{add_ref, reply}, {add_ref, context}});

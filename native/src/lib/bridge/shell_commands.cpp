@@ -1,9 +1,11 @@
 #include "lib/bridge/shell_commands.h"
 
+#include <gio/gdesktopappinfo.h>
 #include <gtk/gtk.h>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "lib/bridge/shell.h"
 #include "lib/config.h"
@@ -52,16 +54,50 @@ std::optional<std::string> write_clipboard(const std::string& text) {
   return std::nullopt;
 }
 
-}  // namespace
-
 // The browser starts with the user's environment, not the settings this process made for itself.
-std::optional<std::string> open_in_browser(const std::string& url) {
+GObjectPtr<GAppLaunchContext> user_launch_context() {
   GdkDisplay* display = gdk_display_get_default();
   GObjectPtr<GAppLaunchContext> context(
       adopt, display ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr);
   if (context)
     for (const auto& name : own_environment()) g_app_launch_context_unsetenv(context.get(), name.c_str());
+  return context;
+}
+
+using ExitWatch = std::function<void()>;
+
+void on_browser_exit(GPid pid, gint status, gpointer failed) {
+  g_spawn_close_pid(pid);
+  if (!g_spawn_check_wait_status(status, nullptr)) (*static_cast<ExitWatch*>(failed))();
+}
+
+}  // namespace
+
+std::optional<std::string> open_in_browser(const std::string& url) { return open_in_browser(url, nullptr); }
+
+std::optional<std::string> open_in_browser(const std::string& url, std::function<void()> failed) {
+  const GObjectPtr<GAppLaunchContext> context = user_launch_context();
   GErrorOut error;
+  const char* scheme = g_uri_peek_scheme(url.c_str());
+  const GObjectPtr<GAppInfo> app(adopt, failed && scheme ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr);
+  if (app && G_IS_DESKTOP_APP_INFO(app.get())) {
+    // Launched as the plain call would, but without GLib's double fork, so the browser's program stays
+    // this process's child and its end can be watched. GLib starts it through a small wrapper that
+    // only then executes it: a program that cannot run fails after the launch call has succeeded.
+    GList uris{const_cast<char*>(url.c_str()), nullptr, nullptr};
+    std::vector<GPid> pids;
+    const auto note_pid = [](GDesktopAppInfo*, GPid pid, gpointer to) {
+      static_cast<std::vector<GPid>*>(to)->push_back(pid);
+    };
+    if (!g_desktop_app_info_launch_uris_as_manager(G_DESKTOP_APP_INFO(app.get()), &uris, context.get(),
+                                                   GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                                                   nullptr, nullptr, note_pid, &pids, error.out()))
+      return std::string(error.get()->message);
+    for (GPid pid : pids)
+      g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, on_browser_exit, new ExitWatch(failed),
+                             [](gpointer watch) { delete static_cast<ExitWatch*>(watch); });
+    return std::nullopt;
+  }
   if (g_app_info_launch_default_for_uri(url.c_str(), context.get(), error.out())) return std::nullopt;
   return error ? std::string(error.get()->message) : std::string("the browser could not be opened");
 }

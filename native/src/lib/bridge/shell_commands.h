@@ -2,6 +2,7 @@
 // that names each command's handler is command_table.cpp.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,6 +48,11 @@ void broadcast_settings_changes();
 
 /// Opens `url` in the desktop's default browser (main thread); the opener's error text on failure.
 std::optional<std::string> open_in_browser(const std::string& url);
+
+/// open_in_browser that also watches the program started for the URL: when it ends with a failure status
+/// (the browser could not run), `failed` runs on the main thread, however late. A browser that hands the
+/// URL to one already running ends at once with success.
+std::optional<std::string> open_in_browser(const std::string& url, std::function<void()> failed);
 
 namespace handlers {
 
