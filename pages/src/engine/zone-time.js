@@ -285,12 +285,19 @@ function intlShortName(fmt, ms) {
   return { name: p.timeZoneName, offset: (wall - Math.floor(ms / MS_PER_SEC) * MS_PER_SEC) / MS_PER_SEC };
 }
 
+// The English short names CLDR gives (in the webview's ICU and in current ones alike) belong to the
+// North American zones, Bermuda and Hawaii, and "GMT" to any zone at offset zero. Every other zone
+// would only be answered "GMT+1", which is no short name: it is not asked, since the first question
+// loads ICU's zone names, the larger part of a short `orlimo convert`.
+const NAMED_SOMEWHERE = /^(?:America|Atlantic)\/|^Pacific\/Honolulu$/;
+
 /** A short English zone name of 2 to 5 capital letters ("EST", "GMT"), or null. */
 export function zoneAbbr(ms, zone) {
   if (isUtc(zone)) return 'UTC';
   const canon = canonicalZone(zone);
   if (canon === null) return null;
   if (canon === 'UTC') return 'UTC';
+  if (!NAMED_SOMEWHERE.test(canon) && Number.isFinite(ms) && offsetSeconds(ms, canon) !== 0) return null;
   const fmt = nameFormatter(canon);
   if (!fmt || !Number.isFinite(ms) || Math.abs(ms) > 8.64e15) return null;
   try {
