@@ -200,8 +200,29 @@ function localeTables() {
     weekdays: new Set(WEEKDAY_WORDS.split(' ')),
     fillers: new Set(FILLERS.split(' ')),
     gate: new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${ascii.join('|')})\\b`, 'i'),
+    asciiWords: new Set(ascii),
   };
   return tables;
+}
+
+const NON_ASCII = /[^\x00-\x7f]/;
+const isWordCode = (c) => (c >= 97 && c <= 122) || (c >= 65 && c <= 90) || (c >= 48 && c <= 57) || c === 95;
+
+// The gate's answer. On ASCII text it is the same as asking whether some whole word (a run of \w, as
+// \b delimits it) is one of the month words, which a scan finds at a fraction of the cost of the
+// pattern's hundred alternatives at every position; nearly every line of a log is ASCII.
+function passesGate(s, t) {
+  if (NON_ASCII.test(s)) return t.gate.test(s);
+  let start = -1;
+  for (let i = 0; i <= s.length; i++) {
+    if (i < s.length && isWordCode(s.charCodeAt(i))) {
+      if (start < 0) start = i;
+    } else if (start >= 0) {
+      if (t.asciiWords.has(s.slice(start, i).toLowerCase())) return true;
+      start = -1;
+    }
+  }
+  return false;
 }
 
 // Letters of the Latin, Latin-1, Latin Extended and Cyrillic blocks, with the hyphen of "sexta-feira".
@@ -215,8 +236,9 @@ const DOTTED_TIME = /(?<!\d[.:])\b(\d{1,2})\.(\d{2})(?:\.(\d{2}))?\b(?![.:]\d)/g
  * fillers dropped, and dotted times written with colons; null when it holds no such month word.
  */
 export function fromLocaleWords(s) {
-  const { monthOf, weekdays, fillers, gate } = localeTables();
-  if (!gate.test(s)) return null;
+  const t0 = localeTables();
+  if (!passesGate(s, t0)) return null;
+  const { monthOf, weekdays, fillers } = t0;
   let months = 0;
   let first = true;
   let t = s.replace(WORD, (word) => {
