@@ -206,19 +206,27 @@ function localeTables() {
 }
 
 const NON_ASCII = /[^\x00-\x7f]/;
-const isWordCode = (c) => (c >= 97 && c <= 122) || (c >= 65 && c <= 90) || (c >= 48 && c <= 57) || c === 95;
+const isLetterCode = (c) => (c >= 97 && c <= 122) || (c >= 65 && c <= 90);
+const isWordCode = (c) => isLetterCode(c) || (c >= 48 && c <= 57) || c === 95;
 
 // The gate's answer. On ASCII text it is the same as asking whether some whole word (a run of \w, as
 // \b delimits it) is one of the month words, which a scan finds at a fraction of the cost of the
-// pattern's hundred alternatives at every position; nearly every line of a log is ASCII.
+// pattern's hundred alternatives at every position; nearly every line of a log is ASCII. Only runs of
+// letters are looked up, since every month word is one.
 function passesGate(s, t) {
   if (NON_ASCII.test(s)) return t.gate.test(s);
   let start = -1;
+  let letters = true;
   for (let i = 0; i <= s.length; i++) {
-    if (i < s.length && isWordCode(s.charCodeAt(i))) {
-      if (start < 0) start = i;
+    const c = i < s.length ? s.charCodeAt(i) : 32;
+    if (isWordCode(c)) {
+      if (start < 0) {
+        start = i;
+        letters = true;
+      }
+      if (letters && !isLetterCode(c)) letters = false;
     } else if (start >= 0) {
-      if (t.asciiWords.has(s.slice(start, i).toLowerCase())) return true;
+      if (letters && t.asciiWords.has(s.slice(start, i).toLowerCase())) return true;
       start = -1;
     }
   }
