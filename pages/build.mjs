@@ -52,7 +52,7 @@ if (entries.length) {
 const engine = path.join(out, 'convert.js');
 if (await exists(engine)) {
   const text = await readFile(engine, 'utf8');
-  const escaped = text.replace(/[^\x00-\x7f]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
+  const escaped = text.replace(/[\u0080-\uffff]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
   if (escaped !== text) await writeFile(engine, escaped);
 }
 

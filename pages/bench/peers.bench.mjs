@@ -39,17 +39,25 @@ function perText(read, texts, reps) {
 }
 
 console.log(`parsers side by side, CPU µs per text (load ${os.loadavg()[0].toFixed(1)})`);
-const rows = [];
-for (const { name, read } of parsers) {
-  for (let i = 0; i < 100; i++) for (const s of [...MIX, ...LOG_LINES]) read(s); // warm the JIT
-  const mix = median(Array.from({ length: 11 }, () => perText(read, MIX, 20)));
-  const lines = median(LOG_LINES.map((s) => median(Array.from({ length: 7 }, () => perText(read, [s], 40)))));
-  const answered = MIX.filter((s) => {
+for (const { read } of parsers) for (let i = 0; i < 100; i++) for (const s of [...MIX, ...LOG_LINES]) read(s); // warm the JIT
+// The parsers take turns, round by round, so a busy spell of the machine falls on all of them alike.
+const mixTurns = parsers.map(() => []);
+const lineTurns = parsers.map(() => LOG_LINES.map(() => []));
+for (let round = 0; round < 15; round++) {
+  parsers.forEach(({ read }, p) => {
+    mixTurns[p].push(perText(read, MIX, 20));
+    LOG_LINES.forEach((s, i) => lineTurns[p][i].push(perText(read, [s], 40)));
+  });
+}
+const rows = parsers.map(({ name, read }, p) => ({
+  name,
+  mix: median(mixTurns[p]),
+  lines: median(lineTurns[p].map(median)),
+  answered: MIX.filter((s) => {
     const r = read(s);
     return r !== null && r !== undefined && !(r instanceof Date && Number.isNaN(r.getTime())) && !r.invalid;
-  }).length;
-  rows.push({ name, mix, lines, answered });
-}
+  }).length,
+}));
 const engine = rows[0];
 for (const r of rows) {
   const vs = r === engine ? '' : `  (the engine ${(r.mix / engine.mix).toFixed(1)}× faster on the mix)`;

@@ -205,7 +205,7 @@ function localeTables() {
   return tables;
 }
 
-const NON_ASCII = /[^\x00-\x7f]/;
+const NON_ASCII = /[\u0080-\uffff]/;
 const isLetterCode = (c) => (c >= 97 && c <= 122) || (c >= 65 && c <= 90);
 const isWordCode = (c) => isLetterCode(c) || (c >= 48 && c <= 57) || c === 95;
 
