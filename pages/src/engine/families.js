@@ -201,6 +201,12 @@ function localeTables() {
     fillers: new Set(FILLERS.split(' ')),
     gate: new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${ascii.join('|')})\\b`, 'i'),
     asciiWords: new Set(ascii),
+    // The first two letters of the ASCII words, lower-cased, as a 26 × 26 table: a word whose start is
+    // not in it is passed over without a copy of it being made.
+    starts: ascii.reduce((table, w) => {
+      table[(w.charCodeAt(0) - 97) * 26 + w.charCodeAt(1) - 97] = 1;
+      return table;
+    }, new Uint8Array(26 * 26)),
   };
   return tables;
 }
@@ -226,7 +232,8 @@ function passesGate(s, t) {
       }
       if (letters && !isLetterCode(c)) letters = false;
     } else if (start >= 0) {
-      if (letters && t.asciiWords.has(s.slice(start, i).toLowerCase())) return true;
+      if (letters && i - start >= 2 && t.starts[((s.charCodeAt(start) | 32) - 97) * 26 + (s.charCodeAt(start + 1) | 32) - 97] &&
+        t.asciiWords.has(s.slice(start, i).toLowerCase())) return true;
       start = -1;
     }
   }

@@ -215,7 +215,7 @@ export function allZones() {
 export function formatOffset(sec, { colon = true, z = false } = {}) {
   if (z && sec === 0) return 'Z';
   const a = Math.abs(sec);
-  const two = (n) => String(n).padStart(2, '0');
+  const two = (n) => (n < 10 ? `0${n}` : `${n}`);
   const sep = colon ? ':' : '';
   const s = a % SEC_PER_MIN;
   return `${sec < 0 ? '-' : '+'}${two(Math.floor(a / SEC_PER_HOUR))}${sep}${two(Math.floor((a % SEC_PER_HOUR) / SEC_PER_MIN))}${s ? sep + two(s) : ''}`;
