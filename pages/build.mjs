@@ -1,7 +1,7 @@
 // Builds the pages into ../web: each page's .html copied, its script bundled into one file beside it;
 // and convert.js, the engine bundle that `orlimo convert` runs in JavaScriptCore.
 import { build } from 'esbuild';
-import { copyFile, mkdir, access } from 'node:fs/promises';
+import { copyFile, mkdir, access, readFile, writeFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 
@@ -44,3 +44,15 @@ if (entries.length) {
   });
   if (result.warnings.length) process.exitCode = 1;
 }
+
+// JavaScriptCore keeps a source with any character beyond ASCII in two bytes a character, which makes
+// parsing the engine bundle, most of a short `orlimo convert`, a fifth slower. esbuild escapes strings
+// but leaves regular expression literals as written; every such character is written as its \u escape,
+// which means the same in a string, a pattern (with or without the u flag) and a name.
+const engine = path.join(out, 'convert.js');
+if (await exists(engine)) {
+  const text = await readFile(engine, 'utf8');
+  const escaped = text.replace(/[\u0080-\uffff]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
+  if (escaped !== text) await writeFile(engine, escaped);
+}
+

@@ -98,8 +98,12 @@ function orlimoConvert(requestText) {
 
   // Every line a read brought, answered in one call: crossing into the engine once per line would cost
   // more than most lines take to read.
+  // The answers are joined by concatenation, which JavaScriptCore keeps as a rope until the native side
+  // reads it once: a join of the array cost it as much as a tenth of the filter's time.
   function lines(block, asJson) {
-    return block.split('\n').map((t) => (asJson ? json(t) ?? 'null' : line(t))).join('\n') + '\n';
+    let out = '';
+    for (const t of block.split('\n')) out += `${asJson ? json(t) ?? 'null' : line(t)}\n`;
+    return out;
   }
 
   return { card, line, json, lines };

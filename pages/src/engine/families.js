@@ -200,8 +200,44 @@ function localeTables() {
     weekdays: new Set(WEEKDAY_WORDS.split(' ')),
     fillers: new Set(FILLERS.split(' ')),
     gate: new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${ascii.join('|')})\\b`, 'i'),
+    asciiWords: new Set(ascii),
+    // The first two letters of the ASCII words, lower-cased, as a 26 × 26 table: a word whose start is
+    // not in it is passed over without a copy of it being made.
+    starts: ascii.reduce((table, w) => {
+      table[(w.charCodeAt(0) - 97) * 26 + w.charCodeAt(1) - 97] = 1;
+      return table;
+    }, new Uint8Array(26 * 26)),
   };
   return tables;
+}
+
+const NON_ASCII = /[\u0080-\uffff]/;
+const isLetterCode = (c) => (c >= 97 && c <= 122) || (c >= 65 && c <= 90);
+const isWordCode = (c) => isLetterCode(c) || (c >= 48 && c <= 57) || c === 95;
+
+// The gate's answer. On ASCII text it is the same as asking whether some whole word (a run of \w, as
+// \b delimits it) is one of the month words, which a scan finds at a fraction of the cost of the
+// pattern's hundred alternatives at every position; nearly every line of a log is ASCII. Only runs of
+// letters are looked up, since every month word is one.
+function passesGate(s, t) {
+  if (NON_ASCII.test(s)) return t.gate.test(s);
+  let start = -1;
+  let letters = true;
+  for (let i = 0; i <= s.length; i++) {
+    const c = i < s.length ? s.charCodeAt(i) : 32;
+    if (isWordCode(c)) {
+      if (start < 0) {
+        start = i;
+        letters = true;
+      }
+      if (letters && !isLetterCode(c)) letters = false;
+    } else if (start >= 0) {
+      if (letters && i - start >= 2 && t.starts[((s.charCodeAt(start) | 32) - 97) * 26 + (s.charCodeAt(start + 1) | 32) - 97] &&
+        t.asciiWords.has(s.slice(start, i).toLowerCase())) return true;
+      start = -1;
+    }
+  }
+  return false;
 }
 
 // Letters of the Latin, Latin-1, Latin Extended and Cyrillic blocks, with the hyphen of "sexta-feira".
@@ -215,8 +251,9 @@ const DOTTED_TIME = /(?<!\d[.:])\b(\d{1,2})\.(\d{2})(?:\.(\d{2}))?\b(?![.:]\d)/g
  * fillers dropped, and dotted times written with colons; null when it holds no such month word.
  */
 export function fromLocaleWords(s) {
-  const { monthOf, weekdays, fillers, gate } = localeTables();
-  if (!gate.test(s)) return null;
+  const t0 = localeTables();
+  if (!passesGate(s, t0)) return null;
+  const { monthOf, weekdays, fillers } = t0;
   let months = 0;
   let first = true;
   let t = s.replace(WORD, (word) => {

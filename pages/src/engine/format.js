@@ -12,7 +12,8 @@ export const MON_LONG = [
 ];
 
 const big = (n) => (typeof n === 'bigint' ? n : BigInt(n));
-const two = (n) => String(n).padStart(2, '0');
+// Fields of a date and a clock (0 to 99): padStart's general path was a hot spot of the filter.
+const two = (n) => (n < 10 ? `0${n}` : `${n}`);
 
 /** Quotient of two integers (BigInt; numbers are converted) rounded toward negative infinity. */
 export function floorDiv(a, b) {

@@ -30,7 +30,7 @@ const MAX_PASSES = 4;
 export function normalize(raw) {
   let s = typeof raw === 'string' ? raw : typeof raw === 'number' || typeof raw === 'bigint' ? String(raw) : '';
   // Most selections are printable ASCII with single spaces: nothing to unify.
-  if (!PLAIN.test(s)) s = unify(s);
+  if (!isPlain(s)) s = unify(s);
   for (let pass = 0; pass < MAX_PASSES; pass++) {
     const before = s;
     s = unwrapOnce(s);
@@ -39,8 +39,16 @@ export function normalize(raw) {
   return s;
 }
 
-// Printable ASCII, no leading or trailing space, no two spaces in a row.
-const PLAIN = /^(?! )(?:[!-~]| (?! ))*$/;
+// Printable ASCII, no leading space, no two spaces in a row. Scanned by hand: as a pattern, a space
+// with a lookahead at every character, this cost JavaScriptCore a microsecond on a log line.
+function isPlain(s) {
+  if (s.charCodeAt(0) === 32) return false;
+  for (let i = 0; i < s.length; i++) {
+    const c = s.charCodeAt(i);
+    if (c === 32 ? s.charCodeAt(i + 1) === 32 : c < 0x21 || c > 0x7e) return false;
+  }
+  return true;
+}
 
 // Characters the first steps rewrite; most texts that are not plain hold none, only extra spaces.
 const SPECIAL = /[\u00A0\u2000-\u200B\u202F\u205F\u3000\uFF0C\uFF10-\uFF1A]/;

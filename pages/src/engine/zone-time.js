@@ -12,27 +12,15 @@ import { parseRule, ruleOffset } from './zones-rule.js';
 // ---------------------------------------------------------------------------------------------
 // Zone data
 
-// The name tables are built on first use, not while the engine loads: `orlimo convert` starts a fresh
-// engine for every run, still interpreting, and most runs ask for one or two zones by name.
-let names = null;
+// The zone list is split on first use, not while the engine loads: `orlimo convert` starts a fresh
+// engine for every run, still interpreting, and most runs ask for one or two zones by name. Those are
+// looked up in the lists as they are (lookUpZone, tableIndexOf): maps of every name cost a run in a
+// zone other than UTC a few milliseconds to build.
+let list = null;
+let tableNumbers = null;
+let lowerLists = null;
 
-function nameTables() {
-  if (names) return names;
-  const list = ZONES.split(' ');
-  // Lower-cased name → canonical identifier, for every listed zone and every link.
-  const byLowerName = new Map();
-  for (const name of list) byLowerName.set(name.toLowerCase(), name);
-  for (const entry of LINKS.split(' ')) {
-    const [alias, target] = entry.split('>');
-    byLowerName.set(alias.toLowerCase(), target === '' ? 'UTC' : list[parseInt(target, 36)]);
-  }
-  byLowerName.set('utc', 'UTC');
-  const tableOfZone = new Map();
-  let i = 0;
-  for (const n of numbers(ZONE_TABLE)) tableOfZone.set(list[i++], n);
-  names = { list, listed: ['UTC', ...list], byLowerName, tableOfZone };
-  return names;
-}
+const zoneList = () => list ?? (list = ZONES.split(' '));
 
 // Digit values by character code (ALPHA is ASCII). A typed table and a plain loop rather than a Map and
 // a generator: this decoding runs while the engine loads, where JavaScriptCore still interprets, and
@@ -77,9 +65,24 @@ function decodeTable(index) {
   return { initial: offs[0], times, offsets, rule: parseRule(footer) };
 }
 
+// Zone name → index of its table, for the names asked so far (any text may name a zone: bounded).
+const TABLE_INDEX = new Map();
+
+function tableIndexOf(zone) {
+  let index = TABLE_INDEX.get(zone);
+  if (index === undefined) {
+    const at = zoneList().indexOf(zone);
+    tableNumbers ??= numbers(ZONE_TABLE);
+    index = at < 0 ? null : tableNumbers[at];
+    if (TABLE_INDEX.size >= MAX_CANONICAL) TABLE_INDEX.clear();
+    TABLE_INDEX.set(zone, index);
+  }
+  return index;
+}
+
 function tableFor(zone) {
-  const index = nameTables().tableOfZone.get(zone);
-  if (index === undefined) return null;
+  const index = tableIndexOf(zone);
+  if (index === null) return null;
   let table = decoded.get(index);
   if (!table) {
     table = decodeTable(index);
@@ -184,9 +187,22 @@ function lookUpZone(zone) {
   const name = zone.trim();
   if (!name) return null;
   if (UTC_NAME.test(name)) return 'UTC';
+  // The lists are separated by spaces and links by ">": no name holds either.
+  if (name.includes(' ') || name.includes('>')) return null;
   // Only ASCII letters fold: the database's names are ASCII, and Unicode case mapping would let
   // "\u212A" (Kelvin sign) stand for "k".
-  return nameTables().byLowerName.get(name.replace(/[A-Z]/g, (c) => c.toLowerCase())) ?? null;
+  const lower = name.replace(/[A-Z]/g, (c) => c.toLowerCase());
+  lowerLists ??= { zones: ` ${ZONES.toLowerCase()} `, links: ` ${LINKS.toLowerCase()} ` };
+  const { zones, links } = lowerLists;
+  // A link named like a zone leads to its target; of two names alike, the later one counts.
+  const link = links.lastIndexOf(` ${lower}>`);
+  if (link >= 0) {
+    const from = link + lower.length + 2;
+    const target = links.slice(from, links.indexOf(' ', from));
+    return target === '' ? 'UTC' : zoneList()[parseInt(target, 36)];
+  }
+  const at = zones.lastIndexOf(` ${lower} `);
+  return at < 0 ? null : ZONES.slice(at, at + lower.length);
 }
 
 /**
@@ -208,14 +224,14 @@ export function localZone() {
 
 /** All zone identifiers, "UTC" first, then by code units (a copy: the list itself is kept). */
 export function allZones() {
-  return nameTables().listed.slice();
+  return ['UTC', ...zoneList()];
 }
 
 /** "+05:30", "-0530", "+08:05:43", or "Z" for zero with `z`. */
 export function formatOffset(sec, { colon = true, z = false } = {}) {
   if (z && sec === 0) return 'Z';
   const a = Math.abs(sec);
-  const two = (n) => String(n).padStart(2, '0');
+  const two = (n) => (n < 10 ? `0${n}` : `${n}`);
   const sep = colon ? ':' : '';
   const s = a % SEC_PER_MIN;
   return `${sec < 0 ? '-' : '+'}${two(Math.floor(a / SEC_PER_HOUR))}${sep}${two(Math.floor((a % SEC_PER_HOUR) / SEC_PER_MIN))}${s ? sep + two(s) : ''}`;
@@ -246,7 +262,7 @@ function namesFor(zone) {
   if (!linkedNames.size) {
     for (const entry of LINKS.split(' ')) {
       const [alias, target] = entry.split('>');
-      const to = target === '' ? 'UTC' : nameTables().list[parseInt(target, 36)];
+      const to = target === '' ? 'UTC' : zoneList()[parseInt(target, 36)];
       if (!linkedNames.has(to)) linkedNames.set(to, []);
       linkedNames.get(to).push(alias);
     }
@@ -285,12 +301,19 @@ function intlShortName(fmt, ms) {
   return { name: p.timeZoneName, offset: (wall - Math.floor(ms / MS_PER_SEC) * MS_PER_SEC) / MS_PER_SEC };
 }
 
+// The English short names CLDR gives (in the webview's ICU and in current ones alike) belong to the
+// North American zones, Bermuda and Hawaii, and "GMT" to any zone at offset zero. Every other zone
+// would only be answered "GMT+1", which is no short name: it is not asked, since the first question
+// loads ICU's zone names, the larger part of a short `orlimo convert`.
+const NAMED_SOMEWHERE = /^(?:America|Atlantic)\/|^Pacific\/Honolulu$/;
+
 /** A short English zone name of 2 to 5 capital letters ("EST", "GMT"), or null. */
 export function zoneAbbr(ms, zone) {
   if (isUtc(zone)) return 'UTC';
   const canon = canonicalZone(zone);
   if (canon === null) return null;
   if (canon === 'UTC') return 'UTC';
+  if (!NAMED_SOMEWHERE.test(canon) && Number.isFinite(ms) && offsetSeconds(ms, canon) !== 0) return null;
   const fmt = nameFormatter(canon);
   if (!fmt || !Number.isFinite(ms) || Math.abs(ms) > 8.64e15) return null;
   try {

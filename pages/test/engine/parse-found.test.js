@@ -218,3 +218,13 @@ test('a found date in a long line still never pops up unasked', () => {
   const r = parse(long, BASE);
   assert.deepEqual([r.found, isConfident(r)], ['11/5/2024 8:00 AM', false]);
 });
+
+// A month word of another language counts only as a whole word, in any case: not glued to a digit,
+// a low line or more letters.
+test('month words of other languages are whole words in any case', () => {
+  for (const [text, want] of [
+    ['17 MARS 2023', '2023-03-17T00:00:00.000Z'], ['17 Janv. 2023 14:05', '2023-01-17T14:05:00.000Z'],
+    ['17 dez 2023 14:05', '2023-12-17T14:05:00.000Z'], ['DEZ 17 2023', '2023-12-17T00:00:00.000Z'],
+  ]) assert.equal(iso(parse(text, BASE).candidates[0].ns), want, text);
+  for (const text of ['17_mars 2023', '17 mars2023', '17 marsx 2023']) assert.equal(parse(text, BASE), null, text);
+});

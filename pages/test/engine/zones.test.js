@@ -174,7 +174,28 @@ test('zoneAbbr: CLDR English short names by season, null where there is none', (
     [JAN, 'America/Los_Angeles', 'PST'], [JUL, 'America/Anchorage', 'AKDT'], [JUL, 'Pacific/Honolulu', 'HST'],
     [JAN, 'America/Halifax', 'AST'], [JAN, 'US/Central', 'CST'], [JAN, 'Mars/Base', null],
     [Date.UTC(2023, 6, 1), 'America/Mexico_City', 'CST'],
+    [JAN, 'Europe/Berlin', null], [JAN, 'Europe/Lisbon', null], [JAN, 'Africa/Abidjan', 'GMT'],
+    [JUL, 'Atlantic/Bermuda', 'ADT'], [JAN, 'Etc/GMT-3', null], [JAN, 'Australia/Sydney', null],
   ]) assert.equal(zoneAbbr(ms, zone), want, `${iso(ms)} ${zone}`);
+});
+
+// zoneAbbr asks ICU only in the regions where CLDR has English short names, or at offset zero ("GMT"):
+// ICU itself must agree that no other zone has one.
+test('zoneAbbr: no zone outside the Americas, Bermuda and Hawaii has an English short name off UTC', () => {
+  const named = /^(?:America|Atlantic)\/|^Pacific\/Honolulu$/;
+  for (const zone of allZones()) {
+    if (named.test(zone) || zone === 'UTC') continue;
+    let fmt;
+    try {
+      fmt = new Intl.DateTimeFormat('en-US', { timeZone: zone, timeZoneName: 'short' });
+    } catch {
+      continue; // a zone this ICU does not know has no name from it either
+    }
+    for (const ms of [JAN, JUL, Date.UTC(1995, 0, 15), Date.UTC(1995, 6, 15)]) {
+      const name = fmt.formatToParts(ms).find((p) => p.type === 'timeZoneName').value;
+      if (/^[A-Z]{2,5}$/.test(name)) assert.equal(offsetSeconds(ms, zone), 0, `${iso(ms)} ${zone} is ${name}`);
+    }
+  }
 });
 
 test('formatOffset, gmtLabel and cityName', () => {

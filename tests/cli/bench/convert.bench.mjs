@@ -8,7 +8,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
-const BINARY = path.join(ROOT, 'build', 'orlimo');
+// ORLIMO_BINARY: another build to measure, for a before-and-after.
+const BINARY = process.env.ORLIMO_BINARY || path.join(ROOT, 'build', 'orlimo');
 const RUNS = 20;
 const LINES = 100_000;
 
@@ -26,18 +27,44 @@ function timed(cmd, args, opts = {}) {
   return { elapsed, r };
 }
 
+// The CPU time (user and system) a command's process took, from bash's `times`: on a shared machine the
+// wall time mostly says how long the process waited for a core.
+function cpuOf(cmd, args, opts = {}, stdin = '/dev/null') {
+  const r = spawnSync('bash', ['-c', '"$@" <"$STDIN" >/dev/null 2>&1; times', 'bash', cmd, ...args],
+    { encoding: 'utf8', ...opts, env: { ...(opts.env ?? env), STDIN: stdin } });
+  const [user, sys] = r.stdout.trim().split('\n')[1].split(' ').map((t) => {
+    const [, m, sec] = /^(\d+)m([\d.]+)s$/.exec(t);
+    return Number(m) * 60 + Number(sec);
+  });
+  return (user + sys) * 1000;
+}
+
 try {
   console.log(`whole process, median of ${RUNS} runs (this machine's load counts too: ${os.loadavg()[0].toFixed(1)})`);
-  for (const [label, cmd, args] of [
+  // The computer's zone matters: outside UTC the card names the zone, which once loaded ICU's zone names.
+  const berlin = { env: { ...env, TZ: 'Europe/Berlin' } };
+  const newYork = { env: { ...env, TZ: 'America/New_York' } };
+  const cases = [
     ['date -d @1730793600', 'date', ['-d', '@1730793600']],
     ['orlimo --version', BINARY, ['--version']],
     ['orlimo convert 1730793600', BINARY, ['convert', '1730793600']],
+    ['  in Europe/Berlin', BINARY, ['convert', '1730793600'], berlin],
+    ['  in America/New_York', BINARY, ['convert', '1730793600'], newYork],
     ['orlimo convert <a log line>', BINARY, ['convert', '[17-Mar-2023 14:05:09 UTC] PHP Warning: x']],
-  ]) {
-    const times = Array.from({ length: RUNS }, () => timed(cmd, args).elapsed);
-    console.log(`  ${label.padEnd(28)} ${ms(median(times))}  (fastest ${ms(Math.min(...times))})` +
-      (label.startsWith('orlimo convert') ? ' (goal ≤ 40 ms)' : ''));
+  ];
+  // Round by round, so a busy spell of the machine falls on every case alike.
+  const times = cases.map(() => []);
+  const cpus = cases.map(() => []);
+  for (let i = 0; i < RUNS; i++) {
+    cases.forEach(([, cmd, args, opts], k) => {
+      times[k].push(timed(cmd, args, opts).elapsed);
+      cpus[k].push(cpuOf(cmd, args, opts));
+    });
   }
+  cases.forEach(([label, cmd], k) => {
+    console.log(`  ${label.padEnd(28)} ${ms(median(times[k]))}  (fastest ${ms(Math.min(...times[k]))}; ` +
+      `CPU ${ms(median(cpus[k]))})` + (cmd === BINARY && label !== 'orlimo --version' ? ' (goal ≤ 40 ms)' : ''));
+  });
 
   // The steps of a run, in ms since the program was loaded; before that, the process start and the
   // loading of the program and its libraries (JavaScriptCore, ICU, GLib).
@@ -66,19 +93,28 @@ try {
     (i) => `plain text line ${i} with nothing in it that reads as a time`,
   ];
   const input = Array.from({ length: LINES }, (_, i) => KINDS[i % KINDS.length](i)).join('\n') + '\n';
-  const { elapsed, r } = timed(BINARY, ['convert'], { input });
-  const out = r.stdout.split('\n').length - 1;
-  if (out !== LINES) throw new Error(`the filter wrote ${out} lines for ${LINES}`);
-  console.log(`filter: ${LINES.toLocaleString('en')} lines of mixed log text in ${ms(elapsed)}: ` +
-    `${Math.round(LINES / (elapsed / 1000)).toLocaleString('en')} lines/s (goal ≥ 100,000)`);
+  // The best of three runs: a run that shared the machine with a build says little about the filter.
+  const elapsed = Math.min(...Array.from({ length: 3 }, () => {
+    const { elapsed: e, r } = timed(BINARY, ['convert'], { input });
+    const out = r.stdout.split('\n').length - 1;
+    if (out !== LINES) throw new Error(`the filter wrote ${out} lines for ${LINES}`);
+    return e;
+  }));
+  const mixedFile = path.join(home, 'mixed.txt');
+  await writeFile(mixedFile, input);
+  const cpu = Math.min(...Array.from({ length: 3 }, () => cpuOf(BINARY, ['convert'], {}, mixedFile)));
+  const rate = (t) => Math.round(LINES / (t / 1000)).toLocaleString('en');
+  console.log(`filter: ${LINES.toLocaleString('en')} lines of mixed log text in ${ms(elapsed)} (best of 3): ` +
+    `${rate(elapsed)} lines/s; by CPU time ${ms(cpu)}: ${rate(cpu)} lines/s (goal ≥ 100,000)`);
 
   // Its peer: GNU date reading ISO 8601 lines from a file, one answer per line.
   const iso = Array.from({ length: LINES }, (_, i) => `2024-11-05T08:00:${String(i % 60).padStart(2, '0')}Z`).join('\n') + '\n';
   const isoFile = path.join(home, 'iso.txt');
   await writeFile(isoFile, iso);
   const peer = timed('date', ['-f', isoFile]).elapsed;
+  const peerCpu = Math.min(...Array.from({ length: 3 }, () => cpuOf('date', ['-f', isoFile])));
   console.log(`  date -f: ${LINES.toLocaleString('en')} ISO 8601 lines in ${ms(peer)}: ` +
-    `${Math.round(LINES / (peer / 1000)).toLocaleString('en')} lines/s`);
+    `${rate(peer)} lines/s; by CPU time ${ms(peerCpu)}: ${rate(peerCpu)} lines/s`);
 } finally {
   await rm(home, { recursive: true, force: true });
 }
