@@ -16,17 +16,39 @@ const skip = gnomeSkipReason();
 const SHOW_CARD = spawnSync(path.join(ROOT, 'build', 'orlimo'), ['--help'], { encoding: 'utf8' }).stdout?.includes('--show-card');
 
 const isReport = (l) => l.kind === 'event' && l.target === 'companion' && l.name === 'report';
-const firstLine = (stream) =>
-  new Promise((resolve, reject) => {
-    setTimeout(() => reject(new Error('the text window was not drawn and focused within 20 s')), 20000);
-    let buf = '';
-    stream.setEncoding('utf8');
-    stream.on('data', (d) => {
-      buf += d;
-      if (buf.includes('\n')) resolve(buf.slice(0, buf.indexOf('\n')));
-    });
-    stream.on('end', () => reject(new Error('the text window ended before it was drawn')));
+/** The lines a text window prints, as they come: `next(timeout)` resolves with the next one, or null. */
+function lineReader(stream) {
+  const lines = [];
+  const waiting = [];
+  let buf = '';
+  stream.setEncoding('utf8');
+  stream.on('data', (d) => {
+    buf += d;
+    let i;
+    while ((i = buf.indexOf('\n')) >= 0) {
+      const line = buf.slice(0, i);
+      buf = buf.slice(i + 1);
+      if (waiting.length) waiting.shift()(line);
+      else lines.push(line);
+    }
   });
+  return {
+    next: (timeout) =>
+      lines.length
+        ? Promise.resolve(lines.shift())
+        : new Promise((resolve) => {
+            const take = (line) => {
+              clearTimeout(timer);
+              resolve(line);
+            };
+            const timer = setTimeout(() => {
+              waiting.splice(waiting.indexOf(take) >>> 0, 1);
+              resolve(null);
+            }, timeout);
+            waiting.push(take);
+          }),
+  };
+}
 
 // Each case waits on its own deadlines; this only keeps a stuck one from holding the whole run.
 const CASE = { timeout: 90000 };
@@ -52,27 +74,29 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
     }
   });
 
-  /** A fullscreen GTK 3 window holding `text` (Wayland unless `backend` says x11); resolves with its box. */
+  /**
+   * A fullscreen GTK 3 window holding `text` (Wayland unless `backend` says x11); resolves with its box and
+   * `sees(x, y)`: whether the window has received a pointer motion to (x, y) by now or within a moment.
+   */
   async function textWindow(text, top, backend = 'wayland') {
     const c = gnome.spawn('python3', [TEXT_WINDOW, text, String(top)], { env: { GDK_BACKEND: backend } });
     clients.push(c);
-    return JSON.parse(await firstLine(c.stdout));
+    const lines = lineReader(c.stdout);
+    const first = await lines.next(20000);
+    assert.ok(first, 'the text window was drawn and focused within 20 s');
+    const sees = async (x, y) => {
+      for (let line; (line = await lines.next(300)) !== null; )
+        if (JSON.stringify(JSON.parse(line).pointer) === JSON.stringify([x, y])) return true;
+      return false;
+    };
+    return { ...JSON.parse(first), sees };
   }
 
   /** A drag across `box` at height `y`; resolves with the selection event it brought and the mark before it. */
   async function dragAcross(box, y) {
-    let since = app.mark();
-    await gnome.drag(box.x + 2, box.x + box.w - 2, y);
-    // About one run in two on a loaded machine, no report of the first drag came at all (cause not found
-    // yet): a second drag tells that apart from a companion that never reports, and says it happened.
-    let sel = await app.waitFor(isSelection, { since, timeout: 10000 }).catch(() => null);
-    if (!sel) {
-      console.log('# gnome: no report of the first drag; dragging again');
-      since = app.mark();
-      await gnome.drag(box.x + 2, box.x + box.w - 2, y);
-      sel = await app.waitFor(isSelection, { since, timeout: 15000 });
-    }
-    return { sel, since };
+    const since = app.mark();
+    await gnome.drag(box.x + 2, box.x + box.w - 2, y, box.sees);
+    return { sel: await app.waitFor(isSelection, { since, timeout: 10000 }), since };
   }
 
   /** `orlimo --show-card` in the session: the forced read, as a GNOME custom shortcut runs it. */
@@ -142,7 +166,7 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
     assert.equal(next.payload.text, 'after 1730793600', 'nothing was shown for the text over the cap');
   });
 
-  test("an X app's selection gives one pill", { ...CASE, todo: 'the GTK window under Xwayland does not select with the RemoteDesktop pointer yet' }, async () => {
+  test("an X app's selection gives one pill", CASE, async () => {
     const box = await textWindow('1730793600', 400, 'x11');
     const y = box.y + Math.round(box.h / 2);
     const { sel, since } = await dragAcross(box, y);

@@ -271,9 +271,21 @@ export async function startGnome() {
         return new App(child);
       },
 
-      /** A drag with button 1 from (x1, y) to (x2, y), through a point between. */
-      async drag(x1, x2, y) {
-        await input(`goto ${x1} ${y}`);
+      /**
+       * A drag with button 1 from (x1, y) to (x2, y), through a point between. `sees(x, y)` resolves true
+       * once the window under the drag has received a motion to (x, y), false after a while: the press waits
+       * for it. A window that has just appeared gets no pointer events for a moment (the compositor is
+       * still bringing it in), and Xwayland places the first press after the pointer jumps into an X
+       * window where the pointer last moved over X, not where it is: a real pointer has moved many times
+       * by then; this one moves until the window has seen it.
+       */
+      async drag(x1, x2, y, sees = async () => true) {
+        for (let i = 0; ; i++) {
+          await input(`goto ${x1 + 1} ${y}`);
+          await input(`goto ${x1} ${y}`);
+          if (await sees(x1, y)) break;
+          if (i === 20) throw new Error(`the window never saw the pointer at (${x1}, ${y})`);
+        }
         await input('button down');
         await input(`goto ${Math.round((x1 + x2) / 2)} ${y}`);
         await input(`goto ${x2} ${y}`);
