@@ -5,7 +5,8 @@ import { test, describe, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { once } from 'node:events';
-import { spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { cp, readFile, writeFile } from 'node:fs/promises';
 import { ROOT, commandLine } from './lib/desktop.js';
 import { isSelection, watcherIdle } from './lib/selection.js';
 import { startGnome, gnomeSkipReason } from './lib/gnome.js';
@@ -174,5 +175,69 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
     // Both roads saw the drag: once the X watcher has handled everything up to now, count.
     await watcherIdle(gnome, app);
     assert.equal(app.lines(isSelection, since).length, 1);
+  });
+});
+
+// The popup's own script, with a step before it that opens the settings, waits for "On this desktop" to
+// offer the companion, says what it shows and presses the offer's button, then says what the section
+// shows once it is drawn again. Its reports are js_log lines in the trace.
+const OFFER_STEP = `(() => {
+  const api = window.__ORLIMO__;
+  const say = (what) => api.invoke('js_log', { msg: JSON.stringify({ offer: what }) });
+  const row = () => [...document.querySelectorAll('.et-desktop .et-set-row')].find((r) => /GNOME Shell companion/.test(r.textContent));
+  let pressed = false;
+  const look = setInterval(() => {
+    const r = row();
+    if (!r) return;
+    const button = r.querySelector('[data-act="enable-companion"]');
+    if (!pressed && button) {
+      pressed = true;
+      say({ shown: r.textContent, button: button.textContent });
+      button.click();
+    } else if (pressed && !button) {
+      clearInterval(look);
+      say({ after: r.textContent });
+    }
+  }, 100);
+  window.addEventListener('load', () => api.invoke('open_popup', { view: 'settings' }));
+})();`;
+
+describe('GNOME Shell on Wayland: the companion installed but off', { skip: skip ?? false }, () => {
+  let gnome;
+  let app;
+  before(async () => {
+    gnome = await startGnome({ enabled: false });
+  });
+  after(async () => {
+    await app?.kill();
+    await gnome?.stop();
+  });
+
+  test('the popup offers to turn it on, and only its button does; GNOME Shell then runs it and Orlimo says so', CASE, async () => {
+    // The built pages, readable by the session's user, with the step before the popup's script.
+    const web = path.join(gnome.dir, 'web');
+    await cp(path.join(ROOT, 'web'), web, { recursive: true });
+    const html = await readFile(path.join(web, 'popup.html'), 'utf8');
+    assert.ok(html.includes('<script src="popup.js"></script>'));
+    await writeFile(path.join(web, 'offer.js'), OFFER_STEP);
+    await writeFile(path.join(web, 'popup.html'), html.replace('<script src="popup.js">', '<script src="offer.js"></script><script src="popup.js">'));
+    execFileSync('chmod', ['-R', 'a+rX', web]);
+
+    assert.notEqual(await gnome.extensionState(), 1, 'off before Orlimo starts');
+    app = gnome.launch({ env: { ORLIMO_WEB_DIR: web } });
+    const says = (key) => (l) => l.kind === 'command' && l.name === 'js_log' && JSON.parse(l.args.msg).offer?.[key] !== undefined;
+    const shown = JSON.parse((await app.waitFor(says('shown'), { timeout: 60000 })).args.msg).offer;
+    assert.match(shown.shown, /companion is off/);
+    assert.equal(shown.button, 'Turn on');
+    // Orlimo asked the shell about the companion and turned nothing on by itself.
+    assert.equal(app.lines((l) => l.kind === 'command' && l.name === 'enable_companion').length, 0);
+
+    const enabled = await app.waitFor(commandLine('enable_companion', 'popup'), { timeout: 15000 });
+    assert.equal(enabled.ok, true);
+    assert.equal(await gnome.extensionState(), 1, 'GNOME Shell runs it');
+    // Once on, the companion finds Orlimo and reports (at first, what is selected now: nothing).
+    await app.waitFor(isReport, { timeout: 15000 });
+    const after = JSON.parse((await app.waitFor(says('after'), { timeout: 15000 })).args.msg).offer;
+    assert.match(after.after, /companion shows it your selections/);
   });
 });

@@ -91,7 +91,8 @@ TEST(DesktopReport, SaysWhatWorksForEachKindOfSession) {
 }
 
 TEST(DesktopReport, NamesTheGnomeCompanionsStateOnlyWhereThereIsOne) {
-  DesktopFacts gnome{SessionKind::wayland, "GNOME", true, true, false, true, false, true, "the companion's state"};
+  DesktopFacts gnome{SessionKind::wayland,    "GNOME", true, true, false, true, false, true,
+                     "the companion's state", false};
   EXPECT_EQ(value_of(desktop_report(gnome), "In Wayland apps"), "Yes.");
   EXPECT_EQ(value_of(desktop_report(gnome), "GNOME Shell companion"), "the companion's state");
   gnome.gnome_companion.clear();
@@ -99,7 +100,7 @@ TEST(DesktopReport, NamesTheGnomeCompanionsStateOnlyWhereThereIsOne) {
 }
 
 TEST(DesktopReport, OffersToTurnOnACompanionThatIsOffAndOnlyThen) {
-  DesktopFacts gnome{SessionKind::wayland, "GNOME", true, false, false, false, false, false, "off"};
+  DesktopFacts gnome{SessionKind::wayland, "GNOME", true, false, false, false, false, false, "off", false};
   const auto companion_row = [](const nlohmann::json& j) {
     for (const auto& row : j["rows"])
       if (row["label"] == "GNOME Shell companion") return row;
@@ -116,7 +117,8 @@ TEST(DesktopReport, OffersToTurnOnACompanionThatIsOffAndOnlyThen) {
 }
 
 TEST(DesktopReport, WritesRowsInOrder) {
-  const nlohmann::json j = desktop_report({SessionKind::x11, "", true, true, false, false, false});
+  const nlohmann::json j =
+      desktop_report({SessionKind::x11, "", true, true, false, false, false, false, false, "", false});
   ASSERT_EQ(j["rows"].size(), 3u);
   EXPECT_EQ(j["rows"][0]["label"], "Session");
   EXPECT_EQ(j["rows"][2]["label"], "Shortcut");

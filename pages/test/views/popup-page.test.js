@@ -1,7 +1,7 @@
 // The popup page's own rules in a real browser, against a small stand-in for the shell's page API: the
 // start-up order, the theme, the view and account events, sign-in errors, the "This computer" section and
 // the failures of its commands. The end-to-end suite runs the same page in the real popup window.
-/* global calls, emit */
+/* global calls, emit, ANSWERS */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';
