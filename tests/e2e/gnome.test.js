@@ -5,7 +5,8 @@ import { test, describe, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { once } from 'node:events';
-import { spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { cp, readFile, writeFile } from 'node:fs/promises';
 import { ROOT, commandLine } from './lib/desktop.js';
 import { isSelection, watcherIdle } from './lib/selection.js';
 import { startGnome, gnomeSkipReason } from './lib/gnome.js';
@@ -16,17 +17,39 @@ const skip = gnomeSkipReason();
 const SHOW_CARD = spawnSync(path.join(ROOT, 'build', 'orlimo'), ['--help'], { encoding: 'utf8' }).stdout?.includes('--show-card');
 
 const isReport = (l) => l.kind === 'event' && l.target === 'companion' && l.name === 'report';
-const firstLine = (stream) =>
-  new Promise((resolve, reject) => {
-    setTimeout(() => reject(new Error('the text window was not drawn and focused within 20 s')), 20000);
-    let buf = '';
-    stream.setEncoding('utf8');
-    stream.on('data', (d) => {
-      buf += d;
-      if (buf.includes('\n')) resolve(buf.slice(0, buf.indexOf('\n')));
-    });
-    stream.on('end', () => reject(new Error('the text window ended before it was drawn')));
+/** The lines a text window prints, as they come: `next(timeout)` resolves with the next one, or null. */
+function lineReader(stream) {
+  const lines = [];
+  const waiting = [];
+  let buf = '';
+  stream.setEncoding('utf8');
+  stream.on('data', (d) => {
+    buf += d;
+    let i;
+    while ((i = buf.indexOf('\n')) >= 0) {
+      const line = buf.slice(0, i);
+      buf = buf.slice(i + 1);
+      if (waiting.length) waiting.shift()(line);
+      else lines.push(line);
+    }
   });
+  return {
+    next: (timeout) =>
+      lines.length
+        ? Promise.resolve(lines.shift())
+        : new Promise((resolve) => {
+            const take = (line) => {
+              clearTimeout(timer);
+              resolve(line);
+            };
+            const timer = setTimeout(() => {
+              waiting.splice(waiting.indexOf(take) >>> 0, 1);
+              resolve(null);
+            }, timeout);
+            waiting.push(take);
+          }),
+  };
+}
 
 // Each case waits on its own deadlines; this only keeps a stuck one from holding the whole run.
 const CASE = { timeout: 90000 };
@@ -52,27 +75,29 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
     }
   });
 
-  /** A fullscreen GTK 3 window holding `text` (Wayland unless `backend` says x11); resolves with its box. */
+  /**
+   * A fullscreen GTK 3 window holding `text` (Wayland unless `backend` says x11); resolves with its box and
+   * `sees(x, y)`: whether the window has received a pointer motion to (x, y) by now or within a moment.
+   */
   async function textWindow(text, top, backend = 'wayland') {
     const c = gnome.spawn('python3', [TEXT_WINDOW, text, String(top)], { env: { GDK_BACKEND: backend } });
     clients.push(c);
-    return JSON.parse(await firstLine(c.stdout));
+    const lines = lineReader(c.stdout);
+    const first = await lines.next(20000);
+    assert.ok(first, 'the text window was drawn and focused within 20 s');
+    const sees = async (x, y) => {
+      for (let line; (line = await lines.next(300)) !== null; )
+        if (JSON.stringify(JSON.parse(line).pointer) === JSON.stringify([x, y])) return true;
+      return false;
+    };
+    return { ...JSON.parse(first), sees };
   }
 
   /** A drag across `box` at height `y`; resolves with the selection event it brought and the mark before it. */
   async function dragAcross(box, y) {
-    let since = app.mark();
-    await gnome.drag(box.x + 2, box.x + box.w - 2, y);
-    // About one run in two on a loaded machine, no report of the first drag came at all (cause not found
-    // yet): a second drag tells that apart from a companion that never reports, and says it happened.
-    let sel = await app.waitFor(isSelection, { since, timeout: 10000 }).catch(() => null);
-    if (!sel) {
-      console.log('# gnome: no report of the first drag; dragging again');
-      since = app.mark();
-      await gnome.drag(box.x + 2, box.x + box.w - 2, y);
-      sel = await app.waitFor(isSelection, { since, timeout: 15000 });
-    }
-    return { sel, since };
+    const since = app.mark();
+    await gnome.drag(box.x + 2, box.x + box.w - 2, y, box.sees);
+    return { sel: await app.waitFor(isSelection, { since, timeout: 10000 }), since };
   }
 
   /** `orlimo --show-card` in the session: the forced read, as a GNOME custom shortcut runs it. */
@@ -142,7 +167,7 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
     assert.equal(next.payload.text, 'after 1730793600', 'nothing was shown for the text over the cap');
   });
 
-  test("an X app's selection gives one pill", { ...CASE, todo: 'the GTK window under Xwayland does not select with the RemoteDesktop pointer yet' }, async () => {
+  test("an X app's selection gives one pill", CASE, async () => {
     const box = await textWindow('1730793600', 400, 'x11');
     const y = box.y + Math.round(box.h / 2);
     const { sel, since } = await dragAcross(box, y);
@@ -150,5 +175,69 @@ describe('GNOME Shell on Wayland: the companion', { skip: skip ?? false }, () =>
     // Both roads saw the drag: once the X watcher has handled everything up to now, count.
     await watcherIdle(gnome, app);
     assert.equal(app.lines(isSelection, since).length, 1);
+  });
+});
+
+// The popup's own script, with a step before it that opens the settings, waits for "On this desktop" to
+// offer the companion, says what it shows and presses the offer's button, then says what the section
+// shows once it is drawn again. Its reports are js_log lines in the trace.
+const OFFER_STEP = `(() => {
+  const api = window.__ORLIMO__;
+  const say = (what) => api.invoke('js_log', { msg: JSON.stringify({ offer: what }) });
+  const row = () => [...document.querySelectorAll('.et-desktop .et-set-row')].find((r) => /GNOME Shell companion/.test(r.textContent));
+  let pressed = false;
+  const look = setInterval(() => {
+    const r = row();
+    if (!r) return;
+    const button = r.querySelector('[data-act="enable-companion"]');
+    if (!pressed && button) {
+      pressed = true;
+      say({ shown: r.textContent, button: button.textContent });
+      button.click();
+    } else if (pressed && !button) {
+      clearInterval(look);
+      say({ after: r.textContent });
+    }
+  }, 100);
+  window.addEventListener('load', () => api.invoke('open_popup', { view: 'settings' }));
+})();`;
+
+describe('GNOME Shell on Wayland: the companion installed but off', { skip: skip ?? false }, () => {
+  let gnome;
+  let app;
+  before(async () => {
+    gnome = await startGnome({ enabled: false });
+  });
+  after(async () => {
+    await app?.kill();
+    await gnome?.stop();
+  });
+
+  test('the popup offers to turn it on, and only its button does; GNOME Shell then runs it and Orlimo says so', CASE, async () => {
+    // The built pages, readable by the session's user, with the step before the popup's script.
+    const web = path.join(gnome.dir, 'web');
+    await cp(path.join(ROOT, 'web'), web, { recursive: true });
+    const html = await readFile(path.join(web, 'popup.html'), 'utf8');
+    assert.ok(html.includes('<script src="popup.js"></script>'));
+    await writeFile(path.join(web, 'offer.js'), OFFER_STEP);
+    await writeFile(path.join(web, 'popup.html'), html.replace('<script src="popup.js">', '<script src="offer.js"></script><script src="popup.js">'));
+    execFileSync('chmod', ['-R', 'a+rX', web]);
+
+    assert.notEqual(await gnome.extensionState(), 1, 'off before Orlimo starts');
+    app = gnome.launch({ env: { ORLIMO_WEB_DIR: web } });
+    const says = (key) => (l) => l.kind === 'command' && l.name === 'js_log' && JSON.parse(l.args.msg).offer?.[key] !== undefined;
+    const shown = JSON.parse((await app.waitFor(says('shown'), { timeout: 60000 })).args.msg).offer;
+    assert.match(shown.shown, /companion is off/);
+    assert.equal(shown.button, 'Turn on');
+    // Orlimo asked the shell about the companion and turned nothing on by itself.
+    assert.equal(app.lines((l) => l.kind === 'command' && l.name === 'enable_companion').length, 0);
+
+    const enabled = await app.waitFor(commandLine('enable_companion', 'popup'), { timeout: 15000 });
+    assert.equal(enabled.ok, true);
+    assert.equal(await gnome.extensionState(), 1, 'GNOME Shell runs it');
+    // Once on, the companion finds Orlimo and reports (at first, what is selected now: nothing).
+    await app.waitFor(isReport, { timeout: 15000 });
+    const after = JSON.parse((await app.waitFor(says('after'), { timeout: 15000 })).args.msg).offer;
+    assert.match(after.after, /companion shows it your selections/);
   });
 });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orlimo {
 namespace {
 
@@ -89,15 +91,34 @@ TEST(DesktopReport, SaysWhatWorksForEachKindOfSession) {
 }
 
 TEST(DesktopReport, NamesTheGnomeCompanionsStateOnlyWhereThereIsOne) {
-  DesktopFacts gnome{SessionKind::wayland, "GNOME", true, true, false, true, false, true, "the companion's state"};
+  DesktopFacts gnome{SessionKind::wayland,    "GNOME", true, true, false, true, false, true,
+                     "the companion's state", false};
   EXPECT_EQ(value_of(desktop_report(gnome), "In Wayland apps"), "Yes.");
   EXPECT_EQ(value_of(desktop_report(gnome), "GNOME Shell companion"), "the companion's state");
   gnome.gnome_companion.clear();
   EXPECT_EQ(value_of(desktop_report(gnome), "GNOME Shell companion"), "(absent)");
 }
 
+TEST(DesktopReport, OffersToTurnOnACompanionThatIsOffAndOnlyThen) {
+  DesktopFacts gnome{SessionKind::wayland, "GNOME", true, false, false, false, false, false, "off", false};
+  const auto companion_row = [](const nlohmann::json& j) {
+    for (const auto& row : j["rows"])
+      if (row["label"] == "GNOME Shell companion") return row;
+    return nlohmann::json();
+  };
+  EXPECT_FALSE(companion_row(desktop_report(gnome)).contains("action"));
+  gnome.companion_offer = true;
+  EXPECT_EQ(companion_row(desktop_report(gnome))["action"], "enable-companion");
+  // Only the companion's own row carries it, and only on a session that shows that row.
+  const nlohmann::json j = desktop_report(gnome);
+  EXPECT_EQ(std::count_if(j["rows"].begin(), j["rows"].end(), [](const auto& r) { return r.contains("action"); }), 1);
+  gnome.gnome_companion.clear();
+  EXPECT_TRUE(companion_row(desktop_report(gnome)).is_null());
+}
+
 TEST(DesktopReport, WritesRowsInOrder) {
-  const nlohmann::json j = desktop_report({SessionKind::x11, "", true, true, false, false, false});
+  const nlohmann::json j =
+      desktop_report({SessionKind::x11, "", true, true, false, false, false, false, false, "", false});
   ASSERT_EQ(j["rows"].size(), 3u);
   EXPECT_EQ(j["rows"][0]["label"], "Session");
   EXPECT_EQ(j["rows"][2]["label"], "Shortcut");

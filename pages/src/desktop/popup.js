@@ -81,14 +81,31 @@ function row(label, explanation, control) {
 }
 
 // "On this desktop": what the running session lets Orlimo do, in the native side's words, and the command
-// to bind where the shortcut cannot reach every app. None when the native side cannot say. Asked once:
-// the session does not change under a running popup.
+// to bind where the shortcut cannot reach every app. None when the native side cannot say. Asked once,
+// as the session does not change under a running popup, and again only after the user turned something
+// on from here.
 let desktopReport = null;
+// Set when GNOME Shell did not turn the companion on at the user's word.
+let companionRefused = false;
+
+// What a row of the report offers to do: the button beside it.
+const ROW_ACTIONS = {
+  'enable-companion': '<button type="button" class="et-btn et-btn-ghost" data-act="enable-companion">Turn on</button>',
+};
+
+function reportRow(r) {
+  const action = ROW_ACTIONS[r.action] ?? '';
+  const value = r.action === 'enable-companion' && companionRefused
+    ? `${r.value} GNOME Shell did not turn it on: try the Extensions app.`
+    : r.value;
+  return row(r.label, value, action);
+}
+
 async function desktopSection() {
   desktopReport ??= invoke('desktop_report', {}).catch(() => null);
   const report = await desktopReport;
   if (!report || !Array.isArray(report.rows)) return '';
-  const rows = report.rows.map((r) => `<div class="et-set-row"><div class="et-set-label">${esc(r.label)}<small>${esc(r.value)}</small></div></div>`);
+  const rows = report.rows.map(reportRow);
   if (report.bindCommand) {
     rows.push(row('Command to bind', report.bindCommand,
       '<button type="button" class="et-btn et-btn-ghost" data-act="copy-bind">Copy</button>'));
@@ -123,6 +140,13 @@ async function drawExtra(el) {
     }
     if (button.dataset.act === 'copy-bind') {
       copyText(button.closest('.et-set-row').querySelector('small').textContent);
+      return;
+    }
+    if (button.dataset.act === 'enable-companion') {
+      button.disabled = true;
+      companionRefused = (await invoke('enable_companion', {}).catch(() => false)) !== true;
+      desktopReport = null;
+      drawExtra(el);
       return;
     }
     const key = button.closest('[data-key]')?.dataset.key;

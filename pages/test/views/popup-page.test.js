@@ -1,7 +1,7 @@
 // The popup page's own rules in a real browser, against a small stand-in for the shell's page API: the
 // start-up order, the theme, the view and account events, sign-in errors, the "This computer" section and
 // the failures of its commands. The end-to-end suite runs the same page in the real popup window.
-/* global calls, emit */
+/* global calls, emit, ANSWERS */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './lib/harness.js';
@@ -196,6 +196,28 @@ test('"On this desktop": the rows of the native report in plain words, and the c
   await page.waitForFunction(() => calls.some((c) => c.cmd === 'write_clipboard'));
   assert.deepEqual(await sent(page, 'write_clipboard'), [{ text: 'orlimo --show-card' }]);
   assert.equal((await sent(page, 'desktop_report')).length, 1, 'asked once, not at every drawing');
+});
+
+test('"On this desktop": a GNOME Shell companion that is off is turned on only by its button, and the section then says what is true', async () => {
+  const off = 'Wayland apps: the companion is off.';
+  const report = (value, action) => ({ rows: [{ label: 'Session', value: 'Wayland (GNOME)' }, { label: 'GNOME Shell companion', value, ...(action ? { action } : {}) }], bindCommand: '' });
+  for (const [enabled, after, expect] of [
+    [true, report('Wayland apps: the companion shows your selections.'), 'GNOME Shell companionWayland apps: the companion shows your selections.'],
+    [false, report(off, 'enable-companion'), `GNOME Shell companion${off} GNOME Shell did not turn it on: try the Extensions app.`],
+  ]) {
+    const page = await openPopup({ answers: { popup_view: 'settings', desktop_report: report(off, 'enable-companion'), enable_companion: enabled } });
+    const section = page.locator('.et-extra .et-desktop');
+    const button = section.locator('[data-act="enable-companion"]');
+    await button.waitFor();
+    assert.equal(await button.textContent(), 'Turn on');
+    assert.equal((await sent(page, 'enable_companion')).length, 0, 'nothing is turned on before the click');
+    await page.evaluate((r) => (ANSWERS.desktop_report = r), after);
+    await button.click();
+    await page.waitForFunction(() => calls.filter((c) => c.cmd === 'desktop_report').length === 2);
+    await page.waitForFunction((text) => [...document.querySelectorAll('.et-desktop .et-set-label')].some((l) => l.textContent === text), expect);
+    assert.equal(await button.count(), enabled ? 0 : 1);
+    assert.deepEqual(await sent(page, 'enable_companion'), [{}]);
+  }
 });
 
 // The settings view as a Linux user reads it, signed out and signed in: no browser extension, no Arc, no

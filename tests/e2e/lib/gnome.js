@@ -3,6 +3,7 @@
 // own session bus.
 //
 //   const gnome = await startGnome();        // null, with gnome.skip set, when this machine cannot run it
+//   await startGnome({ enabled: false });    // the companion installed but off (no pointer input then)
 //   await gnome.input('goto 200 222');       // keyboard and pointer (lib/gnome_input.py)
 //   const app = gnome.launch();              // build/orlimo in the session, trace on
 //   gnome.run(cmd, args), gnome.spawn(cmd, args)   // clients of the session (Wayland and X)
@@ -67,8 +68,12 @@ function runProcesses(runtime) {
   return mine;
 }
 
-/** Starts the shell and waits until the companion is enabled in it; ~2 s on an idle machine. */
-export async function startGnome() {
+/**
+ * Starts the shell and waits until the companion is enabled in it (or, with `enabled` false, known to it
+ * and off); ~2 s on an idle machine. The input helper finds the pointer through the companion: with it
+ * off, only keys work.
+ */
+export async function startGnome({ enabled = true } = {}) {
   ensureUser();
   // Xwayland refuses a socket folder it cannot share; the shell would create it with the wrong mode.
   await mkdir('/tmp/.X11-unix', { recursive: true });
@@ -111,7 +116,7 @@ export async function startGnome() {
     return c;
   };
 
-  const shell = spawnAs(base, 'dbus-run-session', ['--', 'bash', path.join(LIB, 'gnome-session.sh'), dir, uuid]);
+  const shell = spawnAs(base, 'dbus-run-session', ['--', 'bash', path.join(LIB, 'gnome-session.sh'), dir, uuid, ...(enabled ? [] : ['off'])]);
   let log = '';
   shell.stdout.setEncoding('utf8').on('data', (d) => (log += d));
   shell.stderr.setEncoding('utf8').on('data', (d) => (log += d));
@@ -191,11 +196,13 @@ export async function startGnome() {
     const gdbus = (dest, objectPath, method, ...args) =>
       run('gdbus', ['call', '--session', '--dest', dest, '--object-path', objectPath, '--method', method, ...args]);
 
-    // Ready: the shell answers for the companion and has it enabled (state 1).
+    // Ready: the shell answers for the companion and has it enabled (state 1), or loaded and off
+    // (2: disabled, 6: initialized, never enabled).
+    const ready = enabled ? /'state': <1\.0>/ : /'state': <[26]\.0>/;
     await waitUntil(
-      async () => /'state': <1\.0>/.test((await gdbus('org.gnome.Shell', SHELL_PATH, 'org.gnome.Shell.Extensions.GetExtensionInfo', uuid)).stdout),
+      async () => ready.test((await gdbus('org.gnome.Shell', SHELL_PATH, 'org.gnome.Shell.Extensions.GetExtensionInfo', uuid)).stdout),
       90000,
-      `GNOME Shell with ${uuid} enabled\n${tail()}`,
+      `GNOME Shell with ${uuid} ${enabled ? 'enabled' : 'loaded and off'}\n${tail()}`,
     );
     const display = await waitUntil(() => log.match(/Using public X11 display (:\d+)/)?.[1], 10000, 'the Xwayland display');
     const auth = (await readdir(runtime)).find((f) => f.startsWith('.mutter-Xwaylandauth.'));
@@ -271,9 +278,21 @@ export async function startGnome() {
         return new App(child);
       },
 
-      /** A drag with button 1 from (x1, y) to (x2, y), through a point between. */
-      async drag(x1, x2, y) {
-        await input(`goto ${x1} ${y}`);
+      /**
+       * A drag with button 1 from (x1, y) to (x2, y), through a point between. `sees(x, y)` resolves true
+       * once the window under the drag has received a motion to (x, y), false after a while: the press waits
+       * for it. A window that has just appeared gets no pointer events for a moment (the compositor is
+       * still bringing it in), and Xwayland places the first press after the pointer jumps into an X
+       * window where the pointer last moved over X, not where it is: a real pointer has moved many times
+       * by then; this one moves until the window has seen it.
+       */
+      async drag(x1, x2, y, sees = async () => true) {
+        for (let i = 0; ; i++) {
+          await input(`goto ${x1 + 1} ${y}`);
+          await input(`goto ${x1} ${y}`);
+          if (await sees(x1, y)) break;
+          if (i === 20) throw new Error(`the window never saw the pointer at (${x1}, ${y})`);
+        }
         await input('button down');
         await input(`goto ${Math.round((x1 + x2) / 2)} ${y}`);
         await input(`goto ${x2} ${y}`);

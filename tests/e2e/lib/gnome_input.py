@@ -10,6 +10,7 @@ the session and takes commands on standard input, one a line, answering "ok ..."
 """
 
 import sys
+import time
 
 from gi.repository import Gio, GLib
 
@@ -35,15 +36,27 @@ def pointer():
     return x, y
 
 
+def moved_from(px, py):
+    # mutter applies a virtual device's motion on its input thread, after the call has returned: wait
+    # until the shell sees the pointer move, or a second motion would be measured from a stale position.
+    for _ in range(100):
+        p = pointer()
+        if p != (px, py):
+            return p
+        time.sleep(0.005)
+    return (px, py)
+
+
 def goto(x, y):
     # Relative motion is not accelerated for a virtual device, but the pointer is held inside the
     # monitor: a few rounds settle it.
+    px, py = pointer()
     for _ in range(6):
-        px, py = pointer()
         if (px, py) == (x, y):
             break
         session_call('NotifyPointerMotionRelative', GLib.Variant('(dd)', (x - px, y - py)))
-    return pointer()
+        px, py = moved_from(px, py)
+    return px, py
 
 
 session_call('Start')

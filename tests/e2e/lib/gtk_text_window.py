@@ -1,8 +1,10 @@
 """A GTK 3 window holding one selectable line of text, for drag-selection tests on Wayland or X.
 
   gtk_text_window.py TEXT [TOP]
-The text's top-left corner is at (200, TOP) (default 200) in the window. The window is fullscreen, so its origin is the screen's; once it is drawn and focused it prints one
-JSON line with the text's box in screen pixels: {"x":…, "y":…, "w":…, "h":…}.
+The text's top-left corner is at (200, TOP) (default 200) in the window. The window is fullscreen, so its origin is
+the screen's; once it is drawn and focused it prints one JSON line with the text's box in screen pixels:
+{"x":…, "y":…, "w":…, "h":…}, then one line {"pointer":[x, y]} for each pointer motion it receives, so that a
+test presses the button only once the window really gets the pointer where the test put it.
 """
 
 import json
@@ -10,8 +12,9 @@ import sys
 
 import gi
 
+gi.require_version('Gdk', '3.0')
 gi.require_version('Gtk', '3.0')
-from gi.repository import GLib, Gtk, Pango  # noqa: E402
+from gi.repository import Gdk, GLib, Gtk, Pango  # noqa: E402
 
 text = sys.argv[1]
 # A selectable label selects all its text when it takes the focus, which would own PRIMARY before any drag.
@@ -40,6 +43,14 @@ def report():
     return False
 
 
+def motion(_widget, event):
+    if reported:
+        print(json.dumps({'pointer': [round(event.x_root), round(event.y_root)]}), flush=True)
+    return False
+
+
+win.add_events(Gdk.EventMask.POINTER_MOTION_MASK)
+win.connect('motion-notify-event', motion)
 win.connect('destroy', Gtk.main_quit)
 win.fullscreen()
 win.show_all()

@@ -42,6 +42,7 @@ const std::vector<Command>& command_table() {
       command("hide_card", main, h::hide_card),
       command<FlagArg>("card_keyboard", main, decode_keyboard, h::card_keyboard),
       command("desktop_report", main, h::desktop_report),
+      command("enable_companion", main, h::enable_companion),
       command("account_status", main, h::account_status),
       command_later("sign_in", h::sign_in),
       command("sign_out", RunOn::worker, h::sign_out),

@@ -143,8 +143,10 @@ DesktopFacts desktop_facts() {
   const bool companion = gnome_companion_live();
   f.wayland_watcher = wayland_watcher_running() || companion;
   f.wayland_pointer = wayland_pointer_known() || companion;
-  if (const CompanionState state = gnome_companion_state(); state != CompanionState::not_needed)
+  if (const CompanionState state = gnome_companion_state(); state != CompanionState::not_needed) {
     f.gnome_companion = companion_state_text(state);
+    f.companion_offer = state == CompanionState::disabled;
+  }
   return f;
 }
 
@@ -162,6 +164,9 @@ void bind_portal_shortcut() {
 
 namespace handlers {
 Reply desktop_report(const Caller&) { return Reply::of(nlohmann::json(orlimo::desktop_report(desktop_facts()))); }
+
+// Only ever called from the button the popup shows beside a companion that is off: the user asked.
+Reply enable_companion(const Caller&) { return Reply::of(nlohmann::json(enable_gnome_companion())); }
 }  // namespace handlers
 
 }  // namespace orlimo

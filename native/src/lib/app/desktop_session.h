@@ -23,6 +23,8 @@ void bind_portal_shortcut();
 namespace handlers {
 /// `desktop_report`: the rows of "what works on this desktop", for the popup's settings.
 Reply desktop_report(const Caller&);
+/// `enable_companion`: asks GNOME Shell to turn the companion on; true when it did.
+Reply enable_companion(const Caller&);
 }  // namespace handlers
 
 }  // namespace orlimo

@@ -32,7 +32,9 @@ DesktopReport desktop_report(const DesktopFacts& f) {
     else
       value = "No pop-up; the shortcut shows what your desktop shares with X11 apps.";
     r.rows.push_back({"In Wayland apps", value});
-    if (!f.gnome_companion.empty()) r.rows.push_back({"GNOME Shell companion", f.gnome_companion});
+    if (!f.gnome_companion.empty())
+      r.rows.push_back({"GNOME Shell companion", f.gnome_companion,
+                        f.companion_offer ? RowAction::enable_companion : RowAction::none});
   }
   r.rows.push_back({"Shortcut", shortcut_words(f)});
   if (wayland && !f.portal_shortcut) r.bind_command = kShowCardCommand;
@@ -42,7 +44,11 @@ DesktopReport desktop_report(const DesktopFacts& f) {
 void to_json(nlohmann::json& j, const DesktopReport& r) {
   j = nlohmann::json::object();
   j["rows"] = nlohmann::json::array();
-  for (const ReportRow& row : r.rows) j["rows"].push_back({{"label", row.label}, {"value", row.value}});
+  for (const ReportRow& row : r.rows) {
+    nlohmann::json item{{"label", row.label}, {"value", row.value}};
+    if (row.action == RowAction::enable_companion) item["action"] = "enable-companion";
+    j["rows"].push_back(std::move(item));
+  }
   j["bindCommand"] = r.bind_command;
 }
 

@@ -26,11 +26,16 @@ struct DesktopFacts {
   bool wayland_read = false;     // the compositor lets the program read a Wayland app's selection
   bool wayland_pointer = false;  // the compositor lets the program learn where the pointer is
   std::string gnome_companion;   // GNOME on Wayland: the companion's state in plain words; empty elsewhere
+  bool companion_offer = false;  // the companion is loaded but off: the user may turn it on from the popup
 };
+
+// What a row offers to do, with a button beside it; the user has to press it.
+enum class RowAction { none, enable_companion };
 
 struct ReportRow {
   std::string label;
   std::string value;
+  RowAction action = RowAction::none;
 };
 
 struct DesktopReport {
