@@ -54,14 +54,15 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
 }  // namespace
 
 const std::string& account_base() {
-  static const std::string base = [] {
+  // Never destroyed: a sync may still be sending while the process exits.
+  static const auto* base = new std::string([] {
     const char* value = base_variable();
     if (value) {
       if (auto allowed = allowed_account_base(value)) return *allowed;
     }
     return std::string(config::account_base);
-  }();
-  return base;
+  }());
+  return *base;
 }
 
 std::optional<std::string> account_base_problem() {

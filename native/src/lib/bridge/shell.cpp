@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -206,24 +208,58 @@ void deliver(const PageWindow& w, std::string_view event, const ordered_json& pa
 
 }  // namespace
 
+namespace {
+
+// Work queued for the main thread. The queue, not the main loop, carries the work from one thread to the
+// other: its lock orders the sender's writes before the main thread's reads in the C++ sense, which the
+// thread sanitizer can check, while GLib's own locking is out of its sight. One idle source drains the
+// queue; it is attached only when the queue was empty, so a burst of events costs one wake-up.
+struct MainQueue {
+  std::mutex mutex;
+  std::deque<std::function<void()>> work;
+  bool woken = false;  // a drain is attached and has not yet taken the queue
+};
+
+MainQueue& main_queue() {
+  static auto* q = new MainQueue;  // never destroyed: what is still queued at exit is never run or released
+  return *q;
+}
+
+gboolean drain_main_queue(gpointer) {
+  MainQueue& q = main_queue();
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(q.mutex);
+    batch.swap(q.work);
+    q.woken = false;
+  }
+  // Run in order, and each closure released here, on the main thread, with whatever it holds.
+  for (auto& fn : batch) {
+    fn();
+    fn = nullptr;
+  }
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
 void run_on_main(std::function<void()> fn) {
   if (g_main_context_is_owner(g_main_context_default())) {
     fn();
     return;
   }
+  MainQueue& q = main_queue();
+  {
+    std::lock_guard lock(q.mutex);
+    q.work.push_back(std::move(fn));
+    if (std::exchange(q.woken, true)) return;
+  }
   // g_main_context_invoke would run the work on this thread whenever the main context is free to
   // acquire, as it is once the main loop has ended: a watcher thread would then call WebKit during
   // shutdown. A source attached to the main context runs only on the thread that iterates it.
-  using Fn = std::function<void()>;
   const RefPtr<GSource, g_source_ref, g_source_unref> source(adopt, g_idle_source_new());
   g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
-  g_source_set_callback(
-      source.get(),
-      [](gpointer data) -> gboolean {
-        (*static_cast<Fn*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      new Fn(std::move(fn)), [](gpointer data) { delete static_cast<Fn*>(data); });
+  g_source_set_callback(source.get(), drain_main_queue, nullptr, nullptr);
   g_source_attach(source.get(), g_main_context_default());
 }
 

@@ -20,7 +20,8 @@
 namespace orlimo {
 
 /// Runs `fn` on the main thread: at once when the caller already owns the main context, else queued to
-/// the main loop (never run on the calling thread, even after the loop has ended).
+/// the main loop, after what the same thread queued before (never run on the calling thread, even after
+/// the loop has ended). `fn` is released on the main thread too, with everything it holds.
 void run_on_main(std::function<void()> fn);
 
 /// Runs `work` on a thread of its own, then `answer` with its reply on the main thread through `post`

@@ -24,7 +24,8 @@ namespace {
 // $HOME, else the password database's home, so a service started without HOME still finds its files.
 const char* home_dir() {
   if (const char* h = std::getenv("HOME"); h && h[0]) return h;
-  static std::string from_passwd = [] {
+  // Never destroyed: the sync and the settings writer may still look for their files while the process exits.
+  static const auto* from_passwd = new std::string([] {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buf(size > 0 ? size : 16384);
     passwd pw{};
@@ -32,8 +33,8 @@ const char* home_dir() {
     if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &out) == 0 && out && out->pw_dir)
       return std::string(out->pw_dir);
     return std::string();
-  }();
-  return from_passwd.c_str();
+  }());
+  return from_passwd->c_str();
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ constexpr std::uint32_t kClassLongs = 64;
 constexpr int kMaxDepth = 8;
 
 // Read once, on the first selection: the installed applications change rarely, and a selection should
-// not walk folders each time.
+// not walk folders each time. Never destroyed: the watcher thread may still read it while the process exits.
 const DesktopIndex& desktop_index() {
   static std::once_flag once;
-  static DesktopIndex index;
+  static auto& index = *new DesktopIndex;
   std::call_once(once, [] {
     namespace fs = std::filesystem;
     for (const std::string& dir :
