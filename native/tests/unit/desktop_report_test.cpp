@@ -117,8 +117,7 @@ TEST(DesktopReport, OffersToTurnOnACompanionThatIsOffAndOnlyThen) {
 }
 
 TEST(DesktopReport, WritesRowsInOrder) {
-  const nlohmann::json j =
-      desktop_report({SessionKind::x11, "", true, true, false, false, false, false, "", false});
+  const nlohmann::json j = desktop_report({SessionKind::x11, "", true, true, false, false, false, false, "", false});
   ASSERT_EQ(j["rows"].size(), 3u);
   EXPECT_EQ(j["rows"][0]["label"], "Session");
   EXPECT_EQ(j["rows"][2]["label"], "Shortcut");
