@@ -201,14 +201,18 @@ function localeTables() {
     fillers: new Set(FILLERS.split(' ')),
     gate: new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${ascii.join('|')})\\b`, 'i'),
     asciiWords: new Set(ascii),
-    // The first two letters of the ASCII words, lower-cased, as a 26 × 26 table: a word whose start is
-    // not in it is passed over without a copy of it being made.
-    starts: ascii.reduce((table, w) => {
-      table[(w.charCodeAt(0) - 97) * 26 + w.charCodeAt(1) - 97] = 1;
-      return table;
-    }, new Uint8Array(26 * 26)),
+    // Where a word of letters starts with the first two letters of one of the ASCII words: the
+    // pattern finds those spots, so the words of a line that start otherwise are never looked at.
+    wordStart: new RegExp(`\\b(?:${wordStarts(ascii)})`, 'gi'),
   };
   return tables;
+}
+
+// The two-letter starts of `words`, by their first letter: "a[bgr]|d[eiu]|…".
+function wordStarts(words) {
+  const seconds = new Map();
+  for (const w of words) seconds.set(w[0], (seconds.get(w[0]) ?? new Set()).add(w[1]));
+  return [...seconds].map(([first, next]) => `${first}[${[...next].join('')}]`).join('|');
 }
 
 const NON_ASCII = /[\u0080-\uffff]/;
@@ -216,26 +220,22 @@ const isLetterCode = (c) => (c >= 97 && c <= 122) || (c >= 65 && c <= 90);
 const isWordCode = (c) => isLetterCode(c) || (c >= 48 && c <= 57) || c === 95;
 
 // The gate's answer. On ASCII text it is the same as asking whether some whole word (a run of \w, as
-// \b delimits it) is one of the month words, which a scan finds at a fraction of the cost of the
-// pattern's hundred alternatives at every position; nearly every line of a log is ASCII. Only runs of
-// letters are looked up, since every month word is one.
+// \b delimits it) is one of the month words, at a fraction of the cost of the pattern's hundred
+// alternatives at every position; nearly every line of a log is ASCII. Every month word is a run of
+// letters, so only such runs are looked up, and only those whose first two letters some word starts
+// with: a pattern of those starts finds them faster than a scan by hand of every character.
 function passesGate(s, t) {
   if (NON_ASCII.test(s)) return t.gate.test(s);
-  let start = -1;
-  let letters = true;
-  for (let i = 0; i <= s.length; i++) {
-    const c = i < s.length ? s.charCodeAt(i) : 32;
-    if (isWordCode(c)) {
-      if (start < 0) {
-        start = i;
-        letters = true;
-      }
-      if (letters && !isLetterCode(c)) letters = false;
-    } else if (start >= 0) {
-      if (letters && i - start >= 2 && t.starts[((s.charCodeAt(start) | 32) - 97) * 26 + (s.charCodeAt(start + 1) | 32) - 97] &&
-        t.asciiWords.has(s.slice(start, i).toLowerCase())) return true;
-      start = -1;
-    }
+  const re = t.wordStart;
+  re.lastIndex = 0;
+  while (re.test(s)) {
+    const start = re.lastIndex - 2;
+    let end = re.lastIndex;
+    while (end < s.length && isLetterCode(s.charCodeAt(end))) end++;
+    // Letters then a digit or "_" make a word that is no month word; the next word starts after it.
+    const letters = end === s.length || !isWordCode(s.charCodeAt(end));
+    if (letters && t.asciiWords.has(s.slice(start, end).toLowerCase())) return true;
+    re.lastIndex = end;
   }
   return false;
 }

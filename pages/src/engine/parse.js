@@ -411,12 +411,24 @@ export const MORE_FORMATS = [
   fmtAsn1, fmtIsoWeek, fmtOracle, (s, opts) => fmtCode(s, opts, parseWhole), fmtJapaneseEra, fmtLocaleWords,
 ];
 
+// The Japanese, Chinese and era readers each look first for a character of their script, with a
+// pattern of their own tried at every position of the text; a text all in ASCII, as nearly every log
+// line is, holds none, and one test of it passes them over together. Only the Korean reader also
+// takes an ASCII form ("2023. 6. 1. 9:15").
+const NON_ASCII = /[\u0080-\uffff]/;
+const ASCII_LOCALE_FORMATS = [fmtKorean];
+const ASCII_MORE_FORMATS = MORE_FORMATS.filter((f) => f !== fmtJapaneseEra);
+
 /**
  * The whole text read as one timestamp: the first recogniser of FORMATS, then LOCALE_FORMATS, then
  * MORE_FORMATS, that answers.
  */
 export function parseWhole(s, opts) {
-  return readFormats(s, opts) ?? firstReading(LOCALE_FORMATS, s, opts) ?? firstReading(MORE_FORMATS, s, opts);
+  const r = readFormats(s, opts);
+  if (r !== null) return r;
+  const ascii = !NON_ASCII.test(s);
+  return firstReading(ascii ? ASCII_LOCALE_FORMATS : LOCALE_FORMATS, s, opts) ??
+    firstReading(ascii ? ASCII_MORE_FORMATS : MORE_FORMATS, s, opts);
 }
 
 // Timestamps inside longer text: an ISO-like date and time, or a bare 10/13/16/19-digit epoch (with
