@@ -9,7 +9,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { cp, readFile, writeFile } from 'node:fs/promises';
 import { ROOT, commandLine } from './lib/desktop.js';
 import { isSelection, watcherIdle } from './lib/selection.js';
-import { startGnome, gnomeSkipReason } from './lib/gnome.js';
+import { startGnome, gnomeSkipReason, lineReader } from './lib/gnome.js';
 
 const TEXT_WINDOW = path.join(ROOT, 'tests', 'e2e', 'lib', 'gtk_text_window.py');
 const skip = gnomeSkipReason();
@@ -17,40 +17,6 @@ const skip = gnomeSkipReason();
 const SHOW_CARD = spawnSync(path.join(ROOT, 'build', 'orlimo'), ['--help'], { encoding: 'utf8' }).stdout?.includes('--show-card');
 
 const isReport = (l) => l.kind === 'event' && l.target === 'companion' && l.name === 'report';
-/** The lines a text window prints, as they come: `next(timeout)` resolves with the next one, or null. */
-function lineReader(stream) {
-  const lines = [];
-  const waiting = [];
-  let buf = '';
-  stream.setEncoding('utf8');
-  stream.on('data', (d) => {
-    buf += d;
-    let i;
-    while ((i = buf.indexOf('\n')) >= 0) {
-      const line = buf.slice(0, i);
-      buf = buf.slice(i + 1);
-      if (waiting.length) waiting.shift()(line);
-      else lines.push(line);
-    }
-  });
-  return {
-    next: (timeout) =>
-      lines.length
-        ? Promise.resolve(lines.shift())
-        : new Promise((resolve) => {
-            const take = (line) => {
-              clearTimeout(timer);
-              resolve(line);
-            };
-            const timer = setTimeout(() => {
-              waiting.splice(waiting.indexOf(take) >>> 0, 1);
-              resolve(null);
-            }, timeout);
-            waiting.push(take);
-          }),
-  };
-}
-
 // Each case waits on its own deadlines; this only keeps a stuck one from holding the whole run.
 const CASE = { timeout: 90000 };
 

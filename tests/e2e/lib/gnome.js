@@ -21,6 +21,40 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { App, ROOT, BINARY, waitUntil } from './desktop.js';
 
+/** The lines a helper process prints, as they come: `next(timeout)` resolves with the next one, or null. */
+export function lineReader(stream) {
+  const lines = [];
+  const waiting = [];
+  let buf = '';
+  stream.setEncoding('utf8');
+  stream.on('data', (d) => {
+    buf += d;
+    let i;
+    while ((i = buf.indexOf('\n')) >= 0) {
+      const line = buf.slice(0, i);
+      buf = buf.slice(i + 1);
+      if (waiting.length) waiting.shift()(line);
+      else lines.push(line);
+    }
+  });
+  return {
+    next: (timeout) =>
+      lines.length
+        ? Promise.resolve(lines.shift())
+        : new Promise((resolve) => {
+            const take = (line) => {
+              clearTimeout(timer);
+              resolve(line);
+            };
+            const timer = setTimeout(() => {
+              waiting.splice(waiting.indexOf(take) >>> 0, 1);
+              resolve(null);
+            }, timeout);
+            waiting.push(take);
+          }),
+  };
+}
+
 export const USER = 'orlimo-gnome';
 const LIB = path.join(ROOT, 'tests', 'e2e', 'lib');
 const EXTENSIONS = path.join(ROOT, 'build', 'gnome-shell');
@@ -226,31 +260,16 @@ export async function startGnome({ enabled = true } = {}) {
     );
 
     const inputProc = spawnAs(env, 'python3', [path.join(LIB, 'gnome_input.py')], ['pipe', 'pipe', 'pipe']);
-    const answers = [];
-    const waiting = [];
-    let buf = '';
-    inputProc.stdout.setEncoding('utf8').on('data', (d) => {
-      buf += d;
-      let i;
-      while ((i = buf.indexOf('\n')) >= 0) {
-        const line = buf.slice(0, i);
-        buf = buf.slice(i + 1);
-        if (waiting.length) waiting.shift()(line);
-        else answers.push(line);
-      }
-    });
+    const answers = lineReader(inputProc.stdout);
     let inputErr = '';
     inputProc.stderr.setEncoding('utf8').on('data', (d) => (inputErr += d));
-    const input = (command) =>
-      new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error(`input helper: no answer to "${command}"\n${inputErr}`)), 10000);
-        waiting.push((line) => {
-          clearTimeout(timer);
-          if (line.startsWith('ok')) resolve(line.split(' ').slice(1).map(Number));
-          else reject(new Error(`input helper: ${line}`));
-        });
-        inputProc.stdin.write(`${command}\n`);
-      });
+    const input = async (command) => {
+      inputProc.stdin.write(`${command}\n`);
+      const line = await answers.next(10000);
+      if (line === null) throw new Error(`input helper: no answer to "${command}"\n${inputErr}`);
+      if (!line.startsWith('ok')) throw new Error(`input helper: ${line}`);
+      return line.split(' ').slice(1).map(Number);
+    };
     // One key makes the seat a keyboard, and with it the focus; the shell adds the device a moment
     // later. wl-copy needs both to set a selection: it says "This seat has no keyboard" until then.
     await input('key 42');
