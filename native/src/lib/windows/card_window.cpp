@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/rules/card_shape.h"
+#include "lib/windows/popup_shape.h"
 #include "lib/windows/window_list.h"
 #include "lib/windows/windows.h"
 
@@ -49,11 +50,6 @@ std::vector<Monitor> read_monitors(GdkDisplay* display, std::optional<std::size_
   return monitors;
 }
 
-struct RegionDestroy {
-  void operator()(cairo_region_t* r) const { cairo_region_destroy(r); }
-};
-using RegionPtr = std::unique_ptr<cairo_region_t, RegionDestroy>;
-
 // What the card window last showed, for cutting it again when the compositor comes or goes (main
 // thread only).
 struct Drawn {
@@ -66,23 +62,8 @@ Drawn drawn;
 // Without a compositing manager the transparent padding around the pill and the card would show as
 // black, covering the selection next to it: the window is then cut to what the page draws, which also
 // lets clicks on the padding through to the window beneath. With one, the window keeps its whole
-// rectangle, so the card's shadow shows. Set on the GDK window itself, once showing has realized it:
-// gtk_widget_shape_combine_region (GTK 3.24) left the X window without a shape.
-void cut_to_drawing(GtkWindow* window) {
-  GtkWidget* widget = GTK_WIDGET(window);
-  GdkWindow* gdk = gtk_widget_get_window(widget);
-  if (!gdk) return;
-  if (gdk_screen_is_composited(gtk_widget_get_screen(widget))) {
-    gdk_window_shape_combine_region(gdk, nullptr, 0, 0);
-    return;
-  }
-  RegionPtr region(cairo_region_create());
-  for (const PixelRect& r : rounded_pixels(drawn_box(drawn.w, drawn.h, drawn.pill))) {
-    const cairo_rectangle_int_t band{r.x, r.y, r.w, r.h};
-    cairo_region_union_rectangle(region.get(), &band);
-  }
-  gdk_window_shape_combine_region(gdk, region.get(), 0, 0);
-}
+// rectangle, so the card's shadow shows. Cut once showing has realized the window.
+void cut_to_drawing(GtkWindow* window) { cut_to_rounded(GTK_WIDGET(window), drawn_box(drawn.w, drawn.h, drawn.pill)); }
 
 void follow_compositor(GtkWindow* window) {
   static bool following = false;

@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "lib/rules/card_shape.h"
-
 namespace orlimo {
 
 namespace {
@@ -13,10 +11,13 @@ struct RegionDestroy {
 };
 using RegionPtr = std::unique_ptr<cairo_region_t, RegionDestroy>;
 
-// Without a compositing manager the transparent corners outside the frame's rounding show as black
-// squares over whatever lies beneath; the window is cut to the frame instead. With one, it stays whole
-// and the corners are drawn transparent. Set on the GDK window itself, as for the card.
 void cut_to_frame(GtkWidget* widget) {
+  cut_to_rounded(widget, popup_frame(gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)));
+}
+
+}  // namespace
+
+void cut_to_rounded(GtkWidget* widget, const RoundedBox& box) {
   GdkWindow* gdk = gtk_widget_get_window(widget);
   if (!gdk) return;
   if (gdk_screen_is_composited(gtk_widget_get_screen(widget))) {
@@ -24,15 +25,12 @@ void cut_to_frame(GtkWidget* widget) {
     return;
   }
   RegionPtr region(cairo_region_create());
-  const RoundedBox frame = popup_frame(gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
-  for (const PixelRect& r : rounded_pixels(frame)) {
+  for (const PixelRect& r : rounded_pixels(box)) {
     const cairo_rectangle_int_t band{r.x, r.y, r.w, r.h};
     cairo_region_union_rectangle(region.get(), &band);
   }
   gdk_window_shape_combine_region(gdk, region.get(), 0, 0);
 }
-
-}  // namespace
 
 void follow_popup_frame(GtkWindow* window) {
   GtkWidget* widget = GTK_WIDGET(window);
