@@ -120,7 +120,8 @@ describe('under sway', { skip }, () => {
     const ms = Number(process.hrtime.bigint() - started) / 1e6;
     assert.equal(asked.code, 0, asked.stderr);
     console.log(`orlimo --show-card answered in ${ms.toFixed(1)} ms`);
-    // The Wayland watcher's pill for the same selection may come first.
+    // The Wayland watcher's pill for the same selection may come first, never after: the shortcut
+    // pressed within the settle time must not see its card turn into a pill.
     const sel = await app.waitFor((l) => isSelection(l) && l.payload.force, { since });
     assert.equal(sel.payload.text, WORD);
     const placed = await app.waitFor((l) => isPlace(l) && !l.args.pill, { since });
@@ -135,6 +136,9 @@ describe('under sway', { skip }, () => {
       const g = id && (await geometry(desk, id));
       return g && g.mapped && g.x === want.x && g.y === want.y && g.w === want.w && g.h === want.h;
     }, 5000, `the card at ${JSON.stringify(want)}`);
+    await new Promise((resolve) => setTimeout(resolve, 600)); // past the settle time
+    const sels = app.lines(isSelection, since).map((l) => l.payload.force);
+    assert.equal(sels.indexOf(true), sels.length - 1, 'no pill after the card');
     await sway.screenshot('e2e/sway-show-card');
     assert.equal((await sway.focused())?.app_id, 'foot', 'foot keeps the keyboard');
   });

@@ -20,6 +20,7 @@
 #include "platform/linux/selection_source.h"
 #include "platform/linux/wayland_pointer.h"
 #include "platform/linux/wayland_selection.h"
+#include "platform/linux/wayland_watcher.h"
 
 namespace orlimo {
 
@@ -305,6 +306,7 @@ void forced_selection(const SelectionSink& sink) {
   auto text = read_wayland_primary();
   if (!text) text = read_primary(*c);
   if (!text) return;
+  note_forced_read(*text);
   PointerPos p = query_pointer(*c);
   // X knows the pointer only while it is over an X window; a compositor with layer-shell says where it is
   // over a Wayland window too.

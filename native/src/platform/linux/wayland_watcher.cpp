@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "lib/handles/xcb.h"
@@ -32,13 +34,32 @@ constexpr auto kProbeTimeout = std::chrono::milliseconds(150);
 constexpr auto kForever = std::chrono::milliseconds(-1);
 
 std::atomic<bool> running{false};
+
+// The last forced read (the shortcut, `--show-card`): the card it showed stands for that selection, so
+// the same selection settling just after it (the settle time is long enough to press the shortcut in)
+// does not turn the card into a pill.
+struct ForcedRead {
+  std::mutex lock;
+  std::string text;
+  Clock::time_point at;
+};
+ForcedRead& forced_read() {
+  static auto* f = new ForcedRead;  // read by the watcher thread until the process ends
+  return *f;
+}
+// The forced read may read the new selection just before this thread counts its change.
+constexpr auto kForcedReadSlack = std::chrono::milliseconds(100);
 std::atomic<bool> pointer_known{false};
 
-// PRIMARY's owner under XWayland. The compositor copies an X application's selection into the Wayland
-// one just after the X application takes PRIMARY, so a Wayland change that follows such an owner change
-// is the X watcher's to show (it has the release and the pointer). The owner alone would not do: the
-// compositor's window manager takes PRIMARY for a Wayland application only once the focus enters an X
-// window, so an X application may still own it long after a Wayland one has selected.
+// X PRIMARY under XWayland. The compositor copies an X application's selection into the Wayland one just
+// after the X application takes PRIMARY; that copy is the X watcher's to show (it has the release and the
+// pointer). It is told when the Wayland selection has settled: an X application took PRIMARY since the
+// last copy was told, still holds it (not the compositor's window manager, which serves Wayland
+// selections to X) and holds the same text. Deciding then, after a round trip to the X server, leaves
+// nothing to the order in which the two servers' events arrive (a Wayland selection's end may come after
+// the X application's take). The owner alone would not do: the window manager takes PRIMARY for a Wayland
+// application only once the focus enters an X window, so an X application may still own it long after a
+// Wayland one has selected; nor the text alone: the same text may be selected again in a Wayland one.
 class XSide {
  public:
   static std::optional<XSide> open() {
@@ -51,9 +72,7 @@ class XSide {
         xcb_xfixes_query_version_reply(conn, xcb_xfixes_query_version(conn, 5, 0), nullptr)};
     if (!version) return std::nullopt;
     xcb_xfixes_select_selection_input(conn, c->window, XCB_ATOM_PRIMARY,
-                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
     xcb_flush(conn);
     return XSide(std::move(*c), ext->first_event);
   }
@@ -67,19 +86,32 @@ class XSide {
     while (XcbPtr<xcb_generic_event_t> ev{xcb_poll_for_event(conn)}) {
       if ((ev->response_type & 0x7F) != first_event_ + XCB_XFIXES_SELECTION_NOTIFY) continue;
       const auto* sn = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(ev.get());
-      const bool set = sn->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
-      ForeignOwners foreign;
-      foreign.resource_mask = xcb_get_setup(conn)->resource_id_mask;
-      foreign.window_manager = set ? selection_owner(c_.wm_s0_atom) : 0;
-      x_took_it_ = set && made_in_x_app(sn->owner, foreign);
+      if (made_in_x_app(sn->owner, foreign())) taken_by_ = sn->owner;
     }
   }
 
-  // Whether an X application took PRIMARY since the last Wayland change; asked once per Wayland change.
-  bool take_x_origin() { return std::exchange(x_took_it_, false); }
+  // Whether `text`, the settled Wayland selection, is the copy of the X application's latest selection;
+  // a copy counts once.
+  bool copied(const std::string& text) {
+    const std::uint32_t owner = selection_owner(XCB_ATOM_PRIMARY);
+    drain();  // what came before the answer
+    if (taken_by_ == 0 || owner != taken_by_) return false;
+    // An owner that does not answer, or holds more than the bounds allow, is not the source of this text.
+    const auto x_text = read_primary(c_);
+    if (!x_text || *x_text != text) return false;
+    taken_by_ = 0;
+    return true;
+  }
 
  private:
   XSide(SelectionConnection c, std::uint8_t first_event) : c_(std::move(c)), first_event_(first_event) {}
+
+  ForeignOwners foreign() {
+    ForeignOwners f;
+    f.resource_mask = xcb_get_setup(c_.connection.get())->resource_id_mask;
+    f.window_manager = selection_owner(c_.wm_s0_atom);
+    return f;
+  }
 
   std::uint32_t selection_owner(xcb_atom_t selection) {
     xcb_connection_t* conn = c_.connection.get();
@@ -90,15 +122,15 @@ class XSide {
 
   SelectionConnection c_;
   std::uint8_t first_event_ = 0;
-  bool x_took_it_ = false;
+  std::uint32_t taken_by_ = 0;  // the X application that took PRIMARY last, until its copy is told
 };
 
-// The Wayland selection and where it came from, as the events have told so far.
+// The Wayland selection, as the compositor's events have told so far.
 struct Watch {
   DataControlConnection dc;
   std::optional<XSide> x;
   std::uint64_t seen = 0;
-  bool from_x = false;
+  Clock::time_point changed_at;
 
   // Waits for events (at most `timeout`, or with no end); false when the compositor connection failed.
   bool wait(std::chrono::milliseconds timeout) {
@@ -115,8 +147,16 @@ struct Watch {
   bool changed() {
     if (dc.primary_changes() == seen) return false;
     seen = dc.primary_changes();
-    from_x = x && x->take_x_origin();
+    changed_at = Clock::now();
     return true;
+  }
+
+  bool copied_from_x(const std::string& text) { return x && x->copied(text); }
+
+  bool forced_since_changed(const std::string& text) const {
+    ForcedRead& f = forced_read();
+    const std::lock_guard g(f.lock);
+    return f.text == text && f.at + kForcedReadSlack >= changed_at;
   }
 };
 
@@ -152,9 +192,8 @@ Quiet wait_quiet(Watch& w) {
 }
 
 void show(Watch& w, const SelectionSink& sink) {
-  if (w.from_x) return;
   auto text = w.dc.read_primary(kReadTimeout);
-  if (!text) return;
+  if (!text || w.forced_since_changed(*text) || w.copied_from_x(*text)) return;
   std::optional<PointerPos> p;
   if (auto at = wayland_pointer_position(kProbeTimeout)) {
     p = PointerPos{at->x, at->y};
@@ -174,8 +213,8 @@ void run_wayland_watcher(const SelectionSink& sink) {
   auto dc = DataControlConnection::open();
   if (!dc) return;
   pointer_known = layer_shell_offered();
-  Watch w{std::move(*dc), XSide::open()};
-  w.seen = w.dc.primary_changes();
+  const std::uint64_t seen = dc->primary_changes();
+  Watch w{std::move(*dc), XSide::open(), seen, Clock::now()};
   running = true;
   for (;;) {
     if (!w.wait(kForever)) break;
@@ -186,6 +225,13 @@ void run_wayland_watcher(const SelectionSink& sink) {
     show(w, sink);
   }
   running = false;
+}
+
+void note_forced_read(const std::string& text) {
+  ForcedRead& f = forced_read();
+  const std::lock_guard g(f.lock);
+  f.text = text;
+  f.at = Clock::now();
 }
 
 bool wayland_watcher_running() { return running; }

@@ -3,6 +3,8 @@
 // wlroots ones, KWin). Beside the X watcher, which keeps the selections made in X applications.
 #pragma once
 
+#include <string>
+
 #include "platform/linux/selection_watcher.h"
 
 namespace orlimo {
@@ -19,6 +21,10 @@ inline constexpr const char* kWaylandWatcherThreadName = "orlimo-wl-watch";
 /// changes under XWayland are watched on an X connection of the thread's own) or it holds no text of 1 to
 /// 300 characters.
 void run_wayland_watcher(const SelectionSink& sink);
+
+/// Tells the watcher that a forced read (the shortcut) has just shown the card for `text`: the same
+/// selection settling now pops up no pill over that card.
+void note_forced_read(const std::string& text);
 
 /// Whether the watcher is running (connected and watching).
 bool wayland_watcher_running();
