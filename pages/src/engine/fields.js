@@ -294,7 +294,13 @@ function readTail(raw, opts, strict) {
     used += rest.length - trimmed.length + took;
     rest = trimmed.slice(took);
   }
-  // An abbreviation next to an offset or a zone is not resolved: those are more exact.
+  // An abbreviation next to an offset or a zone is not resolved: those are more exact. An offset more
+  // than an hour from every reading of the abbreviation beside it (one hour is summer time written
+  // with the winter name) is no offset: "14:00-15:30 CET" is a range.
+  if (tail.abbr !== null && tail.offsetSec !== null &&
+      !ABBR[tail.abbr].some((r) => Math.abs(r.offset - tail.offsetSec) <= 3600)) {
+    tail.clash = true;
+  }
   if (tail.abbr !== null && !hasZone(tail)) {
     const readings = ABBR[tail.abbr];
     const pick = readings.find((r) => r.when?.test(opts.zone)) ?? readings[0];
@@ -313,7 +319,7 @@ function readTail(raw, opts, strict) {
  */
 export function parseZoneTail(raw, opts) {
   const { tail, rest } = readTail(raw, opts, false);
-  return rest.trim() === '' ? tail : null;
+  return rest.trim() === '' && tail.clash !== true ? tail : null;
 }
 
 /**
@@ -323,6 +329,7 @@ export function parseZoneTail(raw, opts) {
  */
 export function zoneAfter(after, opts) {
   const { tail, used, rest } = readTail(after, opts, true);
+  if (tail.clash === true) return { tail, used, unsure: true, clash: true };
   return { tail, used, unsure: zoneLike(rest.trimStart()) };
 }
 

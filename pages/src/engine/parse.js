@@ -460,7 +460,15 @@ function readSpot(s, spot, opts) {
     if (mer !== null) end += mer[0].length;
     read = s.slice(spot.at, end);
     // A range "2:05–3:00 PM EST": the zone, and the meridiem when the first time has none, are the end's.
-    const range = RANGE_AFTER.exec(s.slice(end, end + 24));
+    let range = RANGE_AFTER.exec(s.slice(end, end + 24));
+    // "14:00-15:30 CET": a hyphen glued to a time without seconds reads as an offset, unless the end
+    // has a meridiem or the zone after it says otherwise.
+    if (range === null && spot.zone && !HAS_SECONDS.test(read)) {
+      const glued = GLUED_RANGE.exec(s.slice(end, end + 24));
+      if (glued !== null && (glued[2] !== undefined || zoneAfter(s.slice(end, end + TAIL_WINDOW), opts).clash === true)) {
+        range = glued;
+      }
+    }
     if (range !== null) {
       end += range[0].length;
       if (mer === null && range[2] !== undefined) read += ` ${inheritedMeridiem(read, range)}m`;
@@ -483,6 +491,9 @@ function readSpot(s, spot, opts) {
 
 // The end of a time range: an en or em dash, or a hyphen with white space around it, then a time.
 const RANGE_AFTER = /^(?:\s?[\u2013\u2014]\s?|\s-\s)(\d{1,2}):\d{2}(?::\d{2})?(?:\s?([ap])\.?m\.?(?![a-z]))?/i;
+
+const GLUED_RANGE = /^-(\d{1,2}):\d{2}(?:\s?([ap])\.?m\.?(?![a-z]))?(?=\s|$)/i;
+const HAS_SECONDS = /\d:\d{2}:\d{2}/;
 
 // "11:00–1:00 PM" starts in the morning, "2:05–3:00 PM" in the afternoon: a start later on the
 // clock than the end lies in the other half of the day.
