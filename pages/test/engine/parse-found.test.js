@@ -102,6 +102,7 @@ const CONNECTORS = [
 
 const CONNECTORS_NEAR = [
   ['time range without a date', 'open 14:05-15:00 CET'],
+  ['offset and zone name that contradict each other', 'at 2023-03-17T14:00:00-15:30 CET'],
   ['score and time', 'score 2-1 at 14:05'],
 ];
 
