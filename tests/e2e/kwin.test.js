@@ -3,12 +3,14 @@
 // KWin's data-control names every new primary selection (after an empty one, each time), though it names
 // none to a new reader while nothing has been selected yet: the watcher must not wait for that. The pill
 // comes once the drag has settled, for the whole text, by the pointer (found through the layer shell),
-// without taking the keyboard; an X app's selection, which KWin copies into the Wayland one, is shown once.
+// without taking the keyboard; `orlimo --show-card` reads the same selection through data-control; an X
+// app's selection, which KWin copies into the Wayland one, is shown once.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
+import { execFile } from 'node:child_process';
 import path from 'node:path';
-import { commandLine, eventLine, ROOT, waitUntil } from './lib/desktop.js';
+import { commandLine, eventLine, BINARY, ROOT, waitUntil } from './lib/desktop.js';
 import { geometry } from './lib/terminal.js';
 import { threadsNamed } from './lib/selection.js';
 import { startKwin, kwinAvailable } from './lib/kwin.js';
@@ -26,6 +28,7 @@ describe('Wayland apps under KWin', { skip }, () => {
   let kwin;
   let desk;
   let app;
+  let end; // where the drag in the GTK app let go
 
   before(async () => {
     kwin = await startKwin();
@@ -65,6 +68,7 @@ describe('Wayland apps under KWin', { skip }, () => {
     const steps = ['move', from + 300, y + 300, 'sleep', 50, 'move', from, y, 'sleep', 50, 'down'];
     for (let x = from + 4; x < to; x += 4) steps.push('move', x, y, 'sleep', 20);
     steps.push('move', to, y, 'up');
+    end = { x: to, y };
     const since = app.mark();
     await kwin.input(...steps);
     const sel = await app.waitFor(isSelection, { since });
@@ -80,6 +84,18 @@ describe('Wayland apps under KWin', { skip }, () => {
     }, 5000, 'the pill by the pointer');
     await sleep(QUIET_MS);
     assert.deepEqual(app.lines(isSelection, since).map((l) => l.payload.text), [WORD]);
+    assert.equal((await kwin.focused())?.caption, 'orlimo-gtk', 'the GTK app keeps the keyboard');
+  });
+
+  test('orlimo --show-card with the GTK app focused: the card for its selection, read through data-control, by the pointer', async () => {
+    const since = app.mark();
+    const asked = await new Promise((resolve) => {
+      execFile(BINARY, ['--show-card'], { env: desk.env, encoding: 'utf8' }, (err, stdout, stderr) => resolve({ code: err ? err.code : 0, stderr }));
+    });
+    assert.equal(asked.code, 0, asked.stderr);
+    const sel = await app.waitFor((l) => isSelection(l) && l.payload.force, { since });
+    assert.equal(sel.payload.text, WORD);
+    assert.deepEqual(sel.payload.anchor, { x: end.x, y: end.y - 18, w: 1, h: 18, physical: false });
     assert.equal((await kwin.focused())?.caption, 'orlimo-gtk', 'the GTK app keeps the keyboard');
   });
 
