@@ -1,7 +1,8 @@
 // Selections made in native Wayland apps pop up under KWin too: a headless KWin (KDE Plasma's compositor)
 // with a GTK 3 text view on Wayland and xterm on its Xwayland, driven through KWin's fake input device.
-// KWin's data-control names every new primary selection (after an empty one, each time), though it names
-// none to a new reader while nothing has been selected yet: the watcher must not wait for that. The pill
+// KWin's data-control names every new primary selection to every reader (during a GTK drag an empty one
+// before each, as GTK drops its old offer first), but none to a new reader while nothing has been selected
+// yet: the watcher, started in a fresh session, must not wait for that. The pill
 // comes once the drag has settled, for the whole text, by the pointer (found through the layer shell),
 // without taking the keyboard; `orlimo --show-card` reads the same selection through data-control; an X
 // app's selection, which KWin copies into the Wayland one, is shown once.
