@@ -27,6 +27,9 @@ PKGS=(
   # keyboard client, and take screenshots with grim
   libwayland-dev libwayland-bin libxkbcommon-dev
   sway xwayland foot wl-clipboard grim mutter x11-xserver-utils
+  # a headless KWin (135 packages, about 38 MB), driven through its fake input device, whose protocol
+  # comes with plasma-wayland-protocols
+  kwin-wayland plasma-wayland-protocols
   # a headless GNOME Shell on Wayland, for the companion's tests; GTK 3 for Python (the text window the
   # tests drag across)
   gnome-shell gir1.2-gtk-3.0

@@ -1,7 +1,9 @@
-/* Drives a wlroots compositor's seat like a person would, for the Wayland end-to-end tests: a virtual
- * pointer (absolute moves, button 1 down and up) and a virtual keyboard (keys with modifiers), made with
- * zwlr_virtual_pointer_manager_v1 and zwp_virtual_keyboard_manager_v1. xdotool reaches only X windows,
- * and `swaymsg seat cursor` cannot drag.
+/* Drives a compositor's seat like a person would, for the Wayland end-to-end tests: a virtual pointer
+ * (absolute moves, button 1 down and up) and a virtual keyboard (keys with modifiers). On wlroots
+ * compositors they are made with zwlr_virtual_pointer_manager_v1 and zwp_virtual_keyboard_manager_v1; on
+ * KWin, which has neither, with its fake input device (org_kde_kwin_fake_input, offered only to clients
+ * KWin trusts: run KWin with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1). xdotool reaches only X windows, and
+ * `swaymsg seat cursor` cannot drag.
  *
  *   wl-input [--extent WxH] [STEP...]
  *     move X Y      pointer to (X, Y) in the output's pixels
@@ -27,23 +29,26 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "fake-input-client.h"
 #include "virtual-keyboard-client.h"
 #include "virtual-pointer-client.h"
 
 static struct wl_seat *seat;
 static struct zwlr_virtual_pointer_manager_v1 *pointer_manager;
 static struct zwp_virtual_keyboard_manager_v1 *keyboard_manager;
+static struct org_kde_kwin_fake_input *fake_input;
 
 static void on_global(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
                       uint32_t version) {
   (void)data;
-  (void)version;
   if (strcmp(interface, wl_seat_interface.name) == 0 && !seat)
     seat = wl_registry_bind(registry, name, &wl_seat_interface, 1);
   else if (strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
     pointer_manager = wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1);
   else if (strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
     keyboard_manager = wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1);
+  else if (strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4)
+    fake_input = wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4);
 }
 
 static void on_global_remove(void *data, struct wl_registry *registry, uint32_t name) {
@@ -97,7 +102,28 @@ static struct zwlr_virtual_pointer_v1 *pointer;
 static struct zwp_virtual_keyboard_v1 *keyboard;
 
 static void send_key(uint32_t code, int down) {
-  zwp_virtual_keyboard_v1_key(keyboard, now_ms(), code, down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  const uint32_t state = down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED;
+  if (keyboard) zwp_virtual_keyboard_v1_key(keyboard, now_ms(), code, state);
+  else org_kde_kwin_fake_input_keyboard_key(fake_input, code, state);
+}
+
+static void move_to(unsigned x, unsigned y) {
+  if (pointer) {
+    zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), x, y, extent_w, extent_h);
+    zwlr_virtual_pointer_v1_frame(pointer);
+  } else {
+    org_kde_kwin_fake_input_pointer_motion_absolute(fake_input, wl_fixed_from_int((int)x), wl_fixed_from_int((int)y));
+  }
+}
+
+static void press_button(int down) {
+  const uint32_t state = down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED;
+  if (pointer) {
+    zwlr_virtual_pointer_v1_button(pointer, now_ms(), BTN_LEFT, state);
+    zwlr_virtual_pointer_v1_frame(pointer);
+  } else {
+    org_kde_kwin_fake_input_button(fake_input, BTN_LEFT, state);
+  }
 }
 
 /* "alt+shift+e": the modifiers go down in order, the key goes down and up, the modifiers come up. */
@@ -163,12 +189,9 @@ static const char *run_steps(int n, char **steps) {
     if (strcmp(step, "move") == 0 && i + 2 < n) {
       const unsigned x = (unsigned)atoi(steps[i + 1]), y = (unsigned)atoi(steps[i + 2]);
       i += 2;
-      zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), x, y, extent_w, extent_h);
-      zwlr_virtual_pointer_v1_frame(pointer);
+      move_to(x, y);
     } else if (strcmp(step, "down") == 0 || strcmp(step, "up") == 0) {
-      zwlr_virtual_pointer_v1_button(pointer, now_ms(), BTN_LEFT,
-                                     step[0] == 'd' ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
-      zwlr_virtual_pointer_v1_frame(pointer);
+      press_button(step[0] == 'd');
     } else if (strcmp(step, "key") == 0 && i + 1 < n) {
       if (!press_combo(steps[++i])) return snprintf(error, sizeof error, "unknown key %s", steps[i]), error;
     } else if (strcmp(step, "type") == 0 && i + 1 < n) {
@@ -197,11 +220,17 @@ int main(int argc, char **argv) {
   struct wl_registry *registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &registry_listener, NULL);
   wl_display_roundtrip(display);
-  if (!seat || !pointer_manager || !keyboard_manager)
+  if (seat && pointer_manager && keyboard_manager) {
+    pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointer_manager, seat);
+    keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboard_manager, seat);
+    if (!upload_keymap()) return fprintf(stderr, "wl-input: no keymap\n"), 1;
+  } else if (fake_input) {
+    /* KWin lets a trusted client's device in at once; its keys go through KWin's own keymap. Moves are in
+     * the compositor's global pixels, which the tests' one output at 0,0 makes the output's. */
+    org_kde_kwin_fake_input_authenticate(fake_input, "wl-input", "end-to-end tests");
+  } else {
     return fprintf(stderr, "wl-input: the compositor offers no virtual pointer or keyboard\n"), 1;
-  pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointer_manager, seat);
-  keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboard_manager, seat);
-  if (!upload_keymap()) return fprintf(stderr, "wl-input: no keymap\n"), 1;
+  }
   wl_display_roundtrip(display);
 
   /* Xwayland takes the new keyboard's keymap with its first key, and drops that key: a modifier goes first. */
@@ -225,8 +254,9 @@ int main(int argc, char **argv) {
       if (error && strcmp(error, "the compositor went away") == 0) return 1;
     }
   }
-  zwp_virtual_keyboard_v1_destroy(keyboard);
-  zwlr_virtual_pointer_v1_destroy(pointer);
+  if (keyboard) zwp_virtual_keyboard_v1_destroy(keyboard);
+  if (pointer) zwlr_virtual_pointer_v1_destroy(pointer);
+  if (fake_input) org_kde_kwin_fake_input_destroy(fake_input);
   wl_display_roundtrip(display);
   wl_display_disconnect(display);
   return 0;

@@ -14,10 +14,10 @@ import { mkdtemp, mkdir, writeFile, readFile, rm, chmod, chown } from 'node:fs/p
 import { once } from 'node:events';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { ROOT, SCREENS, startDesktop, waitUntil } from './desktop.js';
+import { SCREENS, startDesktop, waitUntil } from './desktop.js';
+import { INPUT_HELPER, startInput } from './wl-input.js';
 
 export const SWAY_USER = 'orlimo-sway';
-export const INPUT_HELPER = path.join(ROOT, 'build', 'wl-input');
 
 function run(cmd, args, { env, input, timeout = 10000 } = {}) {
   return new Promise((resolve) => {
@@ -131,26 +131,7 @@ export async function startSway({ size = '1280x800' } = {}) {
     throw e;
   }
 
-  // One virtual pointer and keyboard for the whole run (see wl_input.c): steps go in a line at a time, and
-  // each line is answered once the compositor has handled it.
-  const helper = spawn(INPUT_HELPER, ['--extent', `${w}x${h}`], { env: desk.env, stdio: ['pipe', 'pipe', 'inherit'] });
-  helper.stdout.setEncoding('utf8');
-  const answers = [];
-  const waiting = [];
-  let partial = '';
-  helper.stdout.on('data', (d) => {
-    partial += d;
-    let i;
-    while ((i = partial.indexOf('\n')) >= 0) {
-      answers.push(partial.slice(0, i));
-      partial = partial.slice(i + 1);
-    }
-    while (answers.length && waiting.length) waiting.shift()(answers.shift());
-  });
-  helper.on('exit', () => {
-    for (const w of waiting.splice(0)) w('error: wl-input exited');
-  });
-  let queue = Promise.resolve();
+  const seat = startInput(desk.env, w, h);
 
   const sway = {
     display: vars.DISPLAY,
@@ -174,15 +155,7 @@ export async function startSway({ size = '1280x800' } = {}) {
     },
     /** Drives the seat with the wl-input helper: `move X Y`, `down`, `up`, `key COMBO`, `type TEXT`, `sleep MS`. */
     input(...steps) {
-      const line = steps.map(String).join(' ');
-      const done = queue.then(() => new Promise((resolve) => {
-        waiting.push(resolve);
-        helper.stdin.write(`${line}\n`);
-      }));
-      queue = done.catch(() => {});
-      return done.then((answer) => {
-        if (answer !== 'ok') throw new Error(`wl-input ${line}: ${answer}`);
-      });
+      return seat.input(...steps);
     },
     /** Saves the whole output to build/screens/<name>.png with grim. */
     async screenshot(name) {
@@ -192,7 +165,7 @@ export async function startSway({ size = '1280x800' } = {}) {
       return file;
     },
     async stop() {
-      helper.kill('SIGKILL');
+      seat.stop();
       await desk.stop();
       await stopSway();
       await rm(dir, { recursive: true, force: true });

@@ -186,7 +186,9 @@ std::optional<DataControlConnection> DataControlConnection::open() {
   if (!s->seat || !s->manager) return std::nullopt;
   s->device = zwlr_data_control_manager_v1_get_data_device(s->manager, s->seat);
   zwlr_data_control_device_v1_add_listener(s->device, &device_listener, s.get());
-  // The compositor announces the current selections as soon as the device exists.
+  // The compositor announces the current selections as soon as the device exists. KWin announces only those
+  // there are: before anything has been selected in the session it says nothing, which is no sign that it
+  // lacks the primary selection (wl-paste takes it for one).
   if (wl_display_roundtrip(s->display) < 0) return std::nullopt;
   s->primary_changes = 0;
   return DataControlConnection(std::move(s));

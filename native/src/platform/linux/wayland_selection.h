@@ -1,6 +1,6 @@
 // The Wayland primary selection, read through the compositor's data-control protocol
 // (ext_data_control_v1 where offered, else zwlr_data_control_manager_v1 version 2, which wlroots
-// compositors such as sway offer). Under such a
+// compositors such as sway offer, and KWin). Under such a
 // compositor an X client may not read PRIMARY while a Wayland window has the focus, and the selection a
 // Wayland application made reaches X only through the compositor; this reads it at the source.
 //

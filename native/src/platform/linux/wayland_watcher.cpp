@@ -28,9 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kSettle = std::chrono::milliseconds(kWaylandSettleMs);
 constexpr auto kReadTimeout = std::chrono::milliseconds(300);
-// The probe's surface maps within a frame or two; a button still held in another window keeps the
-// pointer from entering it at all, and then X's last known pointer has to do.
-constexpr auto kProbeTimeout = std::chrono::milliseconds(150);
+// A button still held in another window keeps the pointer from entering the probe's surface at all, and
+// then X's last known pointer has to do, once the probe has given up.
+constexpr auto kProbeTimeout = kPointerProbeTimeout;
 constexpr auto kForever = std::chrono::milliseconds(-1);
 
 std::atomic<bool> running{false};
