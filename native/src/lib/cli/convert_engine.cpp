@@ -33,8 +33,11 @@ std::optional<std::string> take_exception(JSCContext* context) {
 
 }  // namespace
 
-std::variant<ConvertEngine, EngineError> ConvertEngine::load(std::string_view bundle, const std::string& request) {
+std::variant<ConvertEngine, EngineError> ConvertEngine::load(std::string_view bundle, std::string_view zones,
+                                                            const std::string& request) {
   GObjectPtr<JSCContext> context(adopt, jsc_context_new());
+  const auto zone_data = js_string(context.get(), zones);
+  jsc_context_set_value(context.get(), "orlimoZoneData", zone_data.get());
   const GObjectPtr<JSCValue> ran(adopt, jsc_context_evaluate(context.get(), bundle.data(), bundle.size()));
   if (auto thrown = take_exception(context.get())) return EngineError{false, *thrown};
 
