@@ -33,8 +33,19 @@ std::optional<std::string> take_exception(JSCContext* context) {
 
 }  // namespace
 
+void tune_for_one_text() {
+  // The system's malloc in place of JavaScriptCore's own allocator, whose heaps are set up page by page
+  // on first use: a seventh fewer page faults for the run. The allocator reads this when it starts, so
+  // it is set first, before anything of JavaScriptCore runs (setting an option starts it). Its
+  // hardening matters for pages of unknown script, not for this bundle. A value the user set is kept.
+  g_setenv("Malloc", "1", FALSE);
+  // The interpreter alone: compiling the functions and patterns one text runs through costs more than
+  // running them interpreted, and the compilers' memory must be mapped and touched first.
+  jsc_options_set_boolean(JSC_OPTIONS_USE_JIT, FALSE);
+}
+
 std::variant<ConvertEngine, EngineError> ConvertEngine::load(std::string_view bundle, std::string_view zones,
-                                                            const std::string& request) {
+                                                             const std::string& request) {
   GObjectPtr<JSCContext> context(adopt, jsc_context_new());
   const auto zone_data = js_string(context.get(), zones);
   jsc_context_set_value(context.get(), "orlimoZoneData", zone_data.get());

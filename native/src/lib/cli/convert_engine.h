@@ -20,6 +20,10 @@ struct EngineError {
   std::string message;
 };
 
+/// Sets JavaScriptCore up for a run that reads one text and ends, where starting the engine is nearly
+/// all of the run; call it before the first engine is loaded. A filter keeps the defaults.
+void tune_for_one_text();
+
 class ConvertEngine {
  public:
   /// Runs `bundle` and makes its converter for `request` (JSON text: settings and overrides). `zones` is
