@@ -34,14 +34,14 @@ std::optional<std::string> take_exception(JSCContext* context) {
 }  // namespace
 
 void tune_for_one_text() {
-  // The system's malloc in place of JavaScriptCore's own allocator, whose heaps are set up page by page
-  // on first use: a seventh fewer page faults for the run. The allocator reads this when it starts, so
-  // it is set first, before anything of JavaScriptCore runs (setting an option starts it). Its
-  // hardening matters for pages of unknown script, not for this bundle. A value the user set is kept.
+  // Both are read when JavaScriptCore starts, so nothing of it may have run yet; values the user set
+  // are kept. The interpreter alone: compiling the functions and patterns one text runs through costs
+  // more than interpreting them, and the compilers' memory must be mapped and touched first. The
+  // system's malloc in place of JavaScriptCore's own allocator, whose heaps are set up page by page on
+  // first use: a seventh fewer page faults. That allocator's hardening is for pages of unknown script,
+  // not for this bundle.
+  g_setenv("JSC_useJIT", "0", FALSE);
   g_setenv("Malloc", "1", FALSE);
-  // The interpreter alone: compiling the functions and patterns one text runs through costs more than
-  // running them interpreted, and the compilers' memory must be mapped and touched first.
-  jsc_options_set_boolean(JSC_OPTIONS_USE_JIT, FALSE);
 }
 
 std::variant<ConvertEngine, EngineError> ConvertEngine::load(std::string_view bundle, std::string_view zones,
