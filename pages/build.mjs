@@ -27,23 +27,45 @@ for (const page of PAGES) {
   const entry = path.join(here, 'src', 'desktop', `${page}.js`);
   if (await exists(entry)) entries.push({ in: entry, out: page });
 }
-// The engine for `orlimo convert`, which the binary runs outside any webview.
-entries.push({ in: path.join(here, 'src', 'cli', 'convert.js'), out: 'convert' });
-
+const options = {
+  outdir: out,
+  bundle: true,
+  format: 'iife',
+  // WebKitGTK 2.50's JavaScriptCore handles ES2022 (BigInt, lookbehind, class fields).
+  target: 'es2022',
+  minify: true,
+  legalComments: 'none',
+  logLevel: 'warning',
+};
 if (entries.length) {
-  const result = await build({
-    entryPoints: entries,
-    outdir: out,
-    bundle: true,
-    format: 'iife',
-    // WebKitGTK 2.50's JavaScriptCore handles ES2022 (BigInt, lookbehind, class fields).
-    target: 'es2022',
-    minify: true,
-    legalComments: 'none',
-    logLevel: 'warning',
-  });
+  const result = await build({ ...options, entryPoints: entries });
   if (result.warnings.length) process.exitCode = 1;
 }
+
+// The engine for `orlimo convert`, which the binary runs in a fresh JavaScriptCore context on every run,
+// where parsing it is most of the run. Its zone data comes from the binary (src/cli/zone-data.js), not
+// as string literals. It is a script rather than a function called once: JavaScriptCore parses such a
+// function's body twice, once to check it and again to run it. Strict, as its modules are, so that a
+// top-level name taken by a read-only global (NaN, undefined) fails loudly rather than silently.
+const zoneData = {
+  name: 'zone-data',
+  setup(b) {
+    b.onResolve({ filter: /\/gen\/zones-data\.js$/ }, () => ({ path: path.join(here, 'src', 'cli', 'zone-data.js') }));
+  },
+};
+const cli = await build({
+  ...options,
+  entryPoints: [{ in: path.join(here, 'src', 'cli', 'convert.js'), out: 'convert' }],
+  format: 'esm',
+  banner: { js: '"use strict";' },
+  plugins: [zoneData],
+});
+if (cli.warnings.length) process.exitCode = 1;
+// The lines src/cli/zone-data.js reads, in its order.
+const z = await import('./src/engine/gen/zones-data.js');
+const zoneLines = [z.VERSION, z.ALPHA, String(z.EPOCH_BASE), z.ZONES, z.ZONE_TABLE, z.LINKS, ...z.TABLES];
+if (zoneLines.some((l) => l.includes('\n'))) throw new Error('a zone data line holds a line break');
+await writeFile(path.join(out, 'convert-zones.txt'), zoneLines.join('\n'));
 
 // JavaScriptCore keeps a source with any character beyond ASCII in two bytes a character, which makes
 // parsing the engine bundle, most of a short `orlimo convert`, a fifth slower. esbuild escapes strings

@@ -105,22 +105,40 @@ int convert_stream(ConvertEngine& engine, const ConvertOptions& o) {
   return exit_ok;
 }
 
+// A file of the engine's build, compiled into the binary; null (reported) when this build lacks it.
+GBytesPtr web_resource(const char* name) {
+  const std::string path = std::string(config::resource_root) + "/web/" + name;
+  GBytesPtr bytes(g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+  if (!bytes) std::fprintf(stderr, "orlimo: this build lacks the engine bundle (%s)\n", path.c_str());
+  return bytes;
+}
+
+std::string_view text_of(const GBytesPtr& bytes) {
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  return {data, size};
+}
+
+// The run ends the process, so the engine is kept to the end rather than destroyed: tearing down the
+// JavaScriptCore heap (a last collection, every page unmapped) cost a one-shot run a few milliseconds,
+// and frees nothing anyone needs.
+ConvertEngine& keep_to_exit(ConvertEngine engine) {
+  static auto* const kept = new ConvertEngine(std::move(engine));
+  return *kept;
+}
+
 }  // namespace
 
 int run_convert(const ConvertOptions& options) {
   trace_step("main");
-  const std::string path = std::string(config::resource_root) + "/web/convert.js";
-  const GBytesPtr bundle(g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
-  if (!bundle) {
-    std::fprintf(stderr, "orlimo: this build lacks the engine bundle (%s)\n", path.c_str());
-    return exit_broken;
-  }
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bundle.get(), &size));
+  const GBytesPtr bundle = web_resource("convert.js");
+  const GBytesPtr zones = bundle ? web_resource("convert-zones.txt") : nullptr;
+  if (!zones) return exit_broken;
 
   const std::string request = request_text(options);
+  if (!options.words.empty()) tune_for_one_text();
   trace_step("settings");
-  auto loaded = ConvertEngine::load(std::string_view(data, size), request);
+  auto loaded = ConvertEngine::load(text_of(bundle), text_of(zones), request);
   trace_step("engine");
   if (auto* error = std::get_if<EngineError>(&loaded)) {
     if (error->usage) {
@@ -130,7 +148,7 @@ int run_convert(const ConvertOptions& options) {
     std::fprintf(stderr, "orlimo: the engine failed: %s\n", error->message.c_str());
     return exit_broken;
   }
-  auto& engine = std::get<ConvertEngine>(loaded);
+  auto& engine = keep_to_exit(std::move(std::get<ConvertEngine>(loaded)));
   const int status = options.words.empty() ? convert_stream(engine, options) : convert_text(engine, options);
   trace_step("answered");
   return status;

@@ -33,8 +33,22 @@ std::optional<std::string> take_exception(JSCContext* context) {
 
 }  // namespace
 
-std::variant<ConvertEngine, EngineError> ConvertEngine::load(std::string_view bundle, const std::string& request) {
+void tune_for_one_text() {
+  // Both are read when JavaScriptCore starts, so nothing of it may have run yet; values the user set
+  // are kept. The interpreter alone: compiling the functions and patterns one text runs through costs
+  // more than interpreting them, and the compilers' memory must be mapped and touched first. The
+  // system's malloc in place of JavaScriptCore's own allocator, whose heaps are set up page by page on
+  // first use: a seventh fewer page faults. That allocator's hardening is for pages of unknown script,
+  // not for this bundle.
+  g_setenv("JSC_useJIT", "0", FALSE);
+  g_setenv("Malloc", "1", FALSE);
+}
+
+std::variant<ConvertEngine, EngineError> ConvertEngine::load(std::string_view bundle, std::string_view zones,
+                                                             const std::string& request) {
   GObjectPtr<JSCContext> context(adopt, jsc_context_new());
+  const auto zone_data = js_string(context.get(), zones);
+  jsc_context_set_value(context.get(), "orlimoZoneData", zone_data.get());
   const GObjectPtr<JSCValue> ran(adopt, jsc_context_evaluate(context.get(), bundle.data(), bundle.size()));
   if (auto thrown = take_exception(context.get())) return EngineError{false, *thrown};
 

@@ -20,10 +20,16 @@ struct EngineError {
   std::string message;
 };
 
+/// Sets JavaScriptCore up for a run that reads one text and ends, where starting the engine is nearly
+/// all of the run; call it before the first engine is loaded. A filter keeps the defaults.
+void tune_for_one_text();
+
 class ConvertEngine {
  public:
-  /// Runs `bundle` and makes its converter for `request` (JSON text: settings and overrides).
-  static std::variant<ConvertEngine, EngineError> load(std::string_view bundle, const std::string& request);
+  /// Runs `bundle` and makes its converter for `request` (JSON text: settings and overrides). `zones` is
+  /// the zone data the bundle reads as the global `orlimoZoneData`.
+  static std::variant<ConvertEngine, EngineError> load(std::string_view bundle, std::string_view zones,
+                                                       const std::string& request);
 
   /// The card as lines of text; none when the text holds nothing the engine reads.
   std::optional<std::string> card(std::string_view text);
