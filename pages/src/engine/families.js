@@ -201,18 +201,19 @@ function localeTables() {
     fillers: new Set(FILLERS.split(' ')),
     gate: new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${ascii.join('|')})\\b`, 'i'),
     asciiWords: new Set(ascii),
-    // Where a word of letters starts with the first two letters of one of the ASCII words: the
-    // pattern finds those spots, so the words of a line that start otherwise are never looked at.
-    wordStart: new RegExp(`\\b(?:${wordStarts(ascii)})`, 'gi'),
+    // The first two letters of the ASCII words, as marks in a table of letter pairs: the words of a
+    // line that start otherwise are never looked up.
+    wordStarts: pairTable(ascii),
   };
   return tables;
 }
 
-// The two-letter starts of `words`, by their first letter: "a[bgr]|d[eiu]|…".
-function wordStarts(words) {
-  const seconds = new Map();
-  for (const w of words) seconds.set(w[0], (seconds.get(w[0]) ?? new Set()).add(w[1]));
-  return [...seconds].map(([first, next]) => `${first}[${[...next].join('')}]`).join('|');
+const letterIndex = (c) => (c | 32) - 97; // 0–25 for an ASCII letter, either case
+
+function pairTable(words) {
+  const pairs = new Uint8Array(26 * 26);
+  for (const w of words) pairs[letterIndex(w.charCodeAt(0)) * 26 + letterIndex(w.charCodeAt(1))] = 1;
+  return pairs;
 }
 
 const NON_ASCII = /[\u0080-\uffff]/;
@@ -223,19 +224,27 @@ const isWordCode = (c) => isLetterCode(c) || (c >= 48 && c <= 57) || c === 95;
 // \b delimits it) is one of the month words, at a fraction of the cost of the pattern's hundred
 // alternatives at every position; nearly every line of a log is ASCII. Every month word is a run of
 // letters, so only such runs are looked up, and only those whose first two letters some word starts
-// with: a pattern of those starts finds them faster than a scan by hand of every character.
+// with. Scanned by hand: JavaScriptCore tried a pattern of those starts, two letters in twenty ways,
+// at every position of the text.
 function passesGate(s, t) {
   if (NON_ASCII.test(s)) return t.gate.test(s);
-  const re = t.wordStart;
-  re.lastIndex = 0;
-  while (re.test(s)) {
-    const start = re.lastIndex - 2;
-    let end = re.lastIndex;
-    while (end < s.length && isLetterCode(s.charCodeAt(end))) end++;
+  const pairs = t.wordStarts;
+  const n = s.length;
+  let prevWord = false;
+  for (let i = 0; i < n - 1; i++) {
+    const c = s.charCodeAt(i);
+    const startsWord = !prevWord && isLetterCode(c);
+    prevWord = isWordCode(c);
+    if (!startsWord) continue;
+    const c2 = s.charCodeAt(i + 1);
+    if (!isLetterCode(c2) || pairs[letterIndex(c) * 26 + letterIndex(c2)] === 0) continue;
+    let end = i + 2;
+    while (end < n && isLetterCode(s.charCodeAt(end))) end++;
     // Letters then a digit or "_" make a word that is no month word; the next word starts after it.
-    const letters = end === s.length || !isWordCode(s.charCodeAt(end));
-    if (letters && t.asciiWords.has(s.slice(start, end).toLowerCase())) return true;
-    re.lastIndex = end;
+    const letters = end === n || !isWordCode(s.charCodeAt(end));
+    if (letters && t.asciiWords.has(s.slice(i, end).toLowerCase())) return true;
+    // The letters up to `end` start no other word.
+    i = end - 1;
   }
   return false;
 }
