@@ -424,12 +424,13 @@ const ASCII_MORE_FORMATS = MORE_FORMATS.filter((f) => f !== fmtJapaneseEra);
 // its digits, its sign); a recogniser not named here has a cheap test of its own and is always tried.
 // A log line that starts with a word is then offered to three recognisers, not seventeen.
 const WORD_START = /[adfjmnostw]/i;
-const WEEKDAY_START = /[fmstw]/i;
 const DIGIT = /[0-9]/;
+// A day's digits, or the weekday word before them.
+const DAY_START = /[0-9fmstw]/i;
 const FIRST_CHARS = new Map([
   [fmtNumber, /[0-9+-]/], [fmtIds, /[0-9a-fo]/i], [fmtYmd, DIGIT], [fmtIsoBasic, DIGIT], [fmtUnixDate, WORD_START],
-  [fmtDayFirst, /[0-9fmstw]/i], [fmtMonthFirst, WORD_START], [fmtYearLast, DIGIT], [fmtNow, /n/i],
-  [fmtTimeBeforeYear, WORD_START], [fmtDayTimeYear, /[0-9fmstw]/i], [fmtKorean, DIGIT], [fmtAsn1, DIGIT],
+  [fmtDayFirst, DAY_START], [fmtMonthFirst, WORD_START], [fmtYearLast, DIGIT], [fmtNow, /n/i],
+  [fmtTimeBeforeYear, WORD_START], [fmtDayTimeYear, DAY_START], [fmtKorean, DIGIT], [fmtAsn1, DIGIT],
   [fmtIsoWeek, DIGIT], [fmtOracle, DIGIT],
 ]);
 
