@@ -119,6 +119,7 @@ int run_convert(const ConvertOptions& options) {
   const auto* data = static_cast<const char*>(g_bytes_get_data(bundle.get(), &size));
 
   const std::string request = request_text(options);
+  if (options.words.empty()) tune_engine_for_stream();
   trace_step("settings");
   auto loaded = ConvertEngine::load(std::string_view(data, size), request);
   trace_step("engine");

@@ -33,6 +33,8 @@ std::optional<std::string> take_exception(JSCContext* context) {
 
 }  // namespace
 
+void tune_engine_for_stream() { jsc_options_set_boolean(JSC_OPTIONS_USE_FTL, FALSE); }
+
 std::variant<ConvertEngine, EngineError> ConvertEngine::load(std::string_view bundle, const std::string& request) {
   GObjectPtr<JSCContext> context(adopt, jsc_context_new());
   const GObjectPtr<JSCValue> ran(adopt, jsc_context_evaluate(context.get(), bundle.data(), bundle.size()));

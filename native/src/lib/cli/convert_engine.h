@@ -20,6 +20,11 @@ struct EngineError {
   std::string message;
 };
 
+/// Tunes JavaScriptCore for a filter, before the first engine is loaded: a stream of lines is read
+/// without the top compiler tier (FTL), which on a run of a hundred thousand lines spent more time
+/// compiling the engine than its code then saved.
+void tune_engine_for_stream();
+
 class ConvertEngine {
  public:
   /// Runs `bundle` and makes its converter for `request` (JSON text: settings and overrides).
