@@ -291,7 +291,9 @@ function buildTokensByStart() {
 
 function takeToken(rest, tail, opts, ctx) {
   tokensByStart ??= buildTokensByStart();
-  for (const [re, apply] of tokensByStart.get(rest[0]) ?? NO_TOKENS) {
+  const tokens = tokensByStart.get(rest[0]) ?? NO_TOKENS;
+  for (let i = 0; i < tokens.length; i++) {
+    const [re, apply] = tokens[i];
     const m = re.exec(rest);
     if (m === null) continue;
     const r = apply(m, tail, opts, ctx);

@@ -83,9 +83,32 @@ export function isoIn(ns, zone) {
   }
   const ms = Number(msBig);
   const off = offsetSeconds(ms, zone);
-  const w = fieldsOfSeconds(Math.floor(ms / MS_PER_SEC) + off);
+  const local = Math.floor(ms / MS_PER_SEC) + off;
   const frac = Number.isSafeInteger(ms) ? fractionOf(ms, subMs) : fraction(ns);
-  return `${ymd(w)}T${hms(w)}${frac}${off === 0 && isUtc(zone) ? 'Z' : formatOffset(off)}`;
+  return `${minuteHead(local, zone)}${two(local - Math.floor(local / 60) * 60)}${frac}${off === 0 && isUtc(zone) ? 'Z' : formatOffset(off)}`;
+}
+
+// "2024-11-05T08:00:" by zone and local minute: the lines of a log mostly fall in a few minutes, and the
+// calendar fields of each line were most of the filter's formatting. Bounded, as any instant may come.
+const HEADS = new Map();
+const MAX_HEADS = 4096;
+
+function minuteHead(local, zone) {
+  const minute = Math.floor(local / 60);
+  let heads = HEADS.get(zone);
+  if (heads === undefined) {
+    if (HEADS.size >= 64) HEADS.clear();
+    heads = new Map();
+    HEADS.set(zone, heads);
+  }
+  let head = heads.get(minute);
+  if (head === undefined) {
+    const w = fieldsOfSeconds(minute * 60);
+    head = `${ymd(w)}T${two(w.hour)}:${two(w.minute)}:`;
+    if (heads.size >= MAX_HEADS) heads.clear();
+    heads.set(minute, head);
+  }
+  return head;
 }
 
 /** Every text the views show of the instant in `zone` (a `ZoneView`). */

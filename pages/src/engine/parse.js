@@ -378,8 +378,8 @@ export function fmtChineseExtras(s, opts) {
 export const LOCALE_FORMATS = [fmtJapanese, fmtKorean, fmtChineseExtras];
 
 function firstReading(formats, s, opts) {
-  for (const fmt of formats) {
-    const r = fmt(s, opts);
+  for (let i = 0; i < formats.length; i++) {
+    const r = formats[i](s, opts);
     if (r !== null && r.candidates.length > 0) return r;
   }
   return null;
