@@ -201,21 +201,18 @@ function localeTables() {
     fillers: new Set(FILLERS.split(' ')),
     gate: new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${ascii.join('|')})\\b`, 'i'),
     asciiWords: new Set(ascii),
-    // The first three letters of the ASCII words (of those that have three), as marks in a table of
-    // letter triples: the words of a line that start otherwise are never looked up.
-    wordStarts: tripleTable(ascii),
-    shortest: Math.min(...ascii.map((w) => w.length)),
+    // Where a word of letters starts with the first two letters of one of the ASCII words: the
+    // pattern finds those spots, so the words of a line that start otherwise are never looked at.
+    wordStart: new RegExp(`\\b(?:${wordStarts(ascii)})`, 'gi'),
   };
   return tables;
 }
 
-const letterIndex = (c) => (c | 32) - 97; // 0–25 for an ASCII letter, either case
-const tripleIndex = (a, b, c) => (letterIndex(a) * 26 + letterIndex(b)) * 26 + letterIndex(c);
-
-function tripleTable(words) {
-  const triples = new Uint8Array(26 * 26 * 26);
-  for (const w of words) if (w.length >= 3) triples[tripleIndex(w.charCodeAt(0), w.charCodeAt(1), w.charCodeAt(2))] = 1;
-  return triples;
+// The two-letter starts of `words`, by their first letter: "a[bgr]|d[eiu]|…".
+function wordStarts(words) {
+  const seconds = new Map();
+  for (const w of words) seconds.set(w[0], (seconds.get(w[0]) ?? new Set()).add(w[1]));
+  return [...seconds].map(([first, next]) => `${first}[${[...next].join('')}]`).join('|');
 }
 
 const NON_ASCII = /[\u0080-\uffff]/;
@@ -225,32 +222,20 @@ const isWordCode = (c) => isLetterCode(c) || (c >= 48 && c <= 57) || c === 95;
 // The gate's answer. On ASCII text it is the same as asking whether some whole word (a run of \w, as
 // \b delimits it) is one of the month words, at a fraction of the cost of the pattern's hundred
 // alternatives at every position; nearly every line of a log is ASCII. Every month word is a run of
-// letters, so only such runs are looked up, and only those as long as a month word whose first three
-// letters some month word starts with. Scanned by hand, a word at a time: a pattern of those starts
-// was tried at every position of the text, and the lookups of everyday words ("level", "served")
-// cost as much again.
+// letters, so only such runs are looked up, and only those whose first two letters some word starts
+// with: a pattern of those starts finds them faster than a scan by hand of every character.
 function passesGate(s, t) {
   if (NON_ASCII.test(s)) return t.gate.test(s);
-  const { wordStarts, asciiWords, shortest } = t;
-  const n = s.length;
-  let i = 0;
-  // At the top of the loop s[i - 1] is no word character: a letter there starts a word.
-  while (i < n) {
-    const c = s.charCodeAt(i);
-    if (isLetterCode(c)) {
-      let end = i + 1;
-      while (end < n && isLetterCode(s.charCodeAt(end))) end++;
-      // Letters then a digit or "_" make a word that is no month word.
-      const letters = end === n || !isWordCode(s.charCodeAt(end));
-      const len = end - i;
-      if (letters && len >= shortest && (len < 3 || wordStarts[tripleIndex(c, s.charCodeAt(i + 1), s.charCodeAt(i + 2))] === 1) &&
-        asciiWords.has(s.slice(i, end).toLowerCase())) return true;
-      i = end;
-    } else if (!isWordCode(c)) {
-      i++;
-      continue;
-    }
-    while (i < n && isWordCode(s.charCodeAt(i))) i++;
+  const re = t.wordStart;
+  re.lastIndex = 0;
+  while (re.test(s)) {
+    const start = re.lastIndex - 2;
+    let end = re.lastIndex;
+    while (end < s.length && isLetterCode(s.charCodeAt(end))) end++;
+    // Letters then a digit or "_" make a word that is no month word; the next word starts after it.
+    const letters = end === s.length || !isWordCode(s.charCodeAt(end));
+    if (letters && t.asciiWords.has(s.slice(start, end).toLowerCase())) return true;
+    re.lastIndex = end;
   }
   return false;
 }
