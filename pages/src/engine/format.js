@@ -85,28 +85,23 @@ export function isoIn(ns, zone) {
   const off = offsetSeconds(ms, zone);
   const local = Math.floor(ms / MS_PER_SEC) + off;
   const frac = Number.isSafeInteger(ms) ? fractionOf(ms, subMs) : fraction(ns);
-  return `${minuteHead(local, zone)}${two(local - Math.floor(local / 60) * 60)}${frac}${off === 0 && isUtc(zone) ? 'Z' : formatOffset(off)}`;
+  return `${minuteHead(local)}${two(local - Math.floor(local / 60) * 60)}${frac}${off === 0 && isUtc(zone) ? 'Z' : formatOffset(off)}`;
 }
 
-// "2024-11-05T08:00:" by zone and local minute: the lines of a log mostly fall in a few minutes, and the
-// calendar fields of each line were most of the filter's formatting. Bounded, as any instant may come.
+// "2024-11-05T08:00:" by local minute (the wall clock's, so any zone's): the lines of a log mostly fall
+// in a few minutes, and the calendar fields of each line were most of the filter's formatting. Bounded,
+// as any instant may come.
 const HEADS = new Map();
 const MAX_HEADS = 4096;
 
-function minuteHead(local, zone) {
+function minuteHead(local) {
   const minute = Math.floor(local / 60);
-  let heads = HEADS.get(zone);
-  if (heads === undefined) {
-    if (HEADS.size >= 64) HEADS.clear();
-    heads = new Map();
-    HEADS.set(zone, heads);
-  }
-  let head = heads.get(minute);
+  let head = HEADS.get(minute);
   if (head === undefined) {
     const w = fieldsOfSeconds(minute * 60);
     head = `${ymd(w)}T${two(w.hour)}:${two(w.minute)}:`;
-    if (heads.size >= MAX_HEADS) heads.clear();
-    heads.set(minute, head);
+    if (HEADS.size >= MAX_HEADS) HEADS.clear();
+    HEADS.set(minute, head);
   }
   return head;
 }
