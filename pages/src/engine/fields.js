@@ -12,10 +12,13 @@ const MAX_MS = 8.64e15;
 
 export const inRange = (ns) => ns > -MAX_NS && ns < MAX_NS;
 
+const PLAUSIBLE_FROM_MS = BigInt(PLAUSIBLE_FROM);
+const PLAUSIBLE_TO_MS = BigInt(PLAUSIBLE_TO);
+
 /** True when the instant falls between 1990-01-01 (included) and 2100-01-01 (excluded). */
 export function plausible(ns) {
   const ms = ns / NS_PER_MS; // BigInt division truncates toward zero
-  return ms >= BigInt(PLAUSIBLE_FROM) && ms < BigInt(PLAUSIBLE_TO);
+  return ms >= PLAUSIBLE_FROM_MS && ms < PLAUSIBLE_TO_MS;
 }
 
 // Whenever units are walked, they are walked in this order.
@@ -267,8 +270,30 @@ const TAIL_TOKENS = [
 // "(Eastern Standard Time)", "(Central European Summer Time)": a zone's name spelt out.
 const ZONE_NAME_WORDS = /\btime\s*$/i;
 
+// Every token's pattern starts with a character of a small set: the tokens that may start with each
+// character, so a word of prose after a time costs two patterns rather than ten. Built on first use.
+let tokensByStart = null;
+const NO_TOKENS = [];
+
+function buildTokensByStart() {
+  const byStart = new Map();
+  const add = (c, i) => {
+    if (!byStart.has(c)) byStart.set(c, []);
+    byStart.get(c).push(TAIL_TOKENS[i]);
+  };
+  const letters = 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ';
+  // [first characters, index in TAIL_TOKENS], in the order of TAIL_TOKENS.
+  const starts = [['zZ', 0], ['uUgG', 1], ['+-\u2212', 2], ['+-\u2212', 3], ['[', 4], ['[', 5], ['(', 6],
+    [letters, 7], ['\u5317', 8], [letters, 9]];
+  for (const [chars, i] of starts) for (const c of chars) add(c, i);
+  return byStart;
+}
+
 function takeToken(rest, tail, opts, ctx) {
-  for (const [re, apply] of TAIL_TOKENS) {
+  tokensByStart ??= buildTokensByStart();
+  const tokens = tokensByStart.get(rest[0]) ?? NO_TOKENS;
+  for (let i = 0; i < tokens.length; i++) {
+    const [re, apply] = tokens[i];
     const m = re.exec(rest);
     if (m === null) continue;
     const r = apply(m, tail, opts, ctx);
@@ -352,7 +377,10 @@ const ZONE_LIKE = [
   new RegExp(`^(?:${OTHER_ABBR.join('|')})(?![A-Za-z])`),
 ];
 
-const zoneLike = (text) => ZONE_LIKE.some((re) => re.test(text));
+// The characters those start with; most words after a time in a line start otherwise.
+const ZONE_LIKE_START = /^[-+\u2212A-Z[(aegipu]/;
+
+const zoneLike = (text) => ZONE_LIKE_START.test(text) && ZONE_LIKE.some((re) => re.test(text));
 
 // wallToEpochMs marks a wall time that does not occur exactly once.
 const SHIFT_NOTE = {

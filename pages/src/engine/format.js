@@ -1,7 +1,8 @@
 // Rendering of an instant (BigInt nanoseconds since the epoch): ISO 8601 in UTC, the wall clock in a
 // zone with its offset and names, epoch counts, a relative phrase, and the copy rows of the card.
 import { wallTime, offsetSeconds, zoneAbbr, formatOffset, gmtLabel, isUtc } from './zones.js';
-import { NS_PER_SEC, NS_PER_MS, NS_PER_US } from './units.js';
+import { fieldsOfSeconds } from './calendar.js';
+import { NS_PER_SEC, NS_PER_MS, NS_PER_US, MS_PER_SEC } from './units.js';
 
 export const WD3 = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
 export const WD_LONG = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
@@ -30,6 +31,7 @@ export function toMs(ns) {
 
 /** "2024", "0999"; outside 0–9999 the expanded form "+010000", "-000001". */
 export function year4(y) {
+  if (y >= 1000 && y <= 9999) return String(y);
   if (y >= 0 && y <= 9999) return String(y).padStart(4, '0');
   return (y < 0 ? '-' : '+') + String(Math.abs(y)).padStart(6, '0');
 }
@@ -43,6 +45,23 @@ export function fraction(ns) {
   return '.' + String(n).padStart(9, '0').slice(0, len);
 }
 
+// The same from the epoch milliseconds (floored, a safe integer) and the nanoseconds past them
+// (0–999,999), in plain numbers: BigInt arithmetic was a fair part of the filter's formatting.
+function fractionOf(ms, subMs) {
+  const n = (ms - Math.floor(ms / MS_PER_SEC) * MS_PER_SEC) * 1000000 + subMs;
+  if (n === 0) return '';
+  if (n % 1000000 === 0) return `.${zeros(n / 1000000, 3)}`;
+  if (n % 1000 === 0) return `.${zeros(n / 1000, 6)}`;
+  return `.${zeros(n, 9)}`;
+}
+
+const ZEROS = '000000000';
+// n (0 ≤ n < 10^width) in `width` digits.
+const zeros = (n, width) => {
+  const s = String(n);
+  return s.length < width ? ZEROS.slice(0, width - s.length) + s : s;
+};
+
 const ymd = (w) => `${year4(w.year)}-${two(w.month)}-${two(w.day)}`;
 const hms = (w) => `${two(w.hour)}:${two(w.minute)}:${two(w.second)}`;
 
@@ -54,9 +73,37 @@ export function isoUtc(ns) {
 
 /** ISO 8601 with the offset of `zone`, "Z" in UTC: the one text a filter writes per line. */
 export function isoIn(ns, zone) {
-  const ms = toMs(ns);
-  const w = wallTime(ms, zone);
-  return `${ymd(w)}T${hms(w)}${fraction(ns)}${formatOffset(offsetSeconds(ms, zone), { z: isUtc(zone) })}`;
+  ns = big(ns);
+  // One division gives the milliseconds and the nanoseconds past them, and the zone is looked up once.
+  let msBig = ns / NS_PER_MS;
+  let subMs = Number(ns - msBig * NS_PER_MS);
+  if (subMs < 0) {
+    msBig -= 1n;
+    subMs += 1000000;
+  }
+  const ms = Number(msBig);
+  const off = offsetSeconds(ms, zone);
+  const local = Math.floor(ms / MS_PER_SEC) + off;
+  const frac = Number.isSafeInteger(ms) ? fractionOf(ms, subMs) : fraction(ns);
+  return `${minuteHead(local)}${two(local - Math.floor(local / 60) * 60)}${frac}${off === 0 && isUtc(zone) ? 'Z' : formatOffset(off)}`;
+}
+
+// "2024-11-05T08:00:" by local minute (the wall clock's, so any zone's): the lines of a log mostly fall
+// in a few minutes, and the calendar fields of each line were most of the filter's formatting. Bounded,
+// as any instant may come.
+const HEADS = new Map();
+const MAX_HEADS = 4096;
+
+function minuteHead(local) {
+  const minute = Math.floor(local / 60);
+  let head = HEADS.get(minute);
+  if (head === undefined) {
+    const w = fieldsOfSeconds(minute * 60);
+    head = `${ymd(w)}T${two(w.hour)}:${two(w.minute)}:`;
+    if (HEADS.size >= MAX_HEADS) HEADS.clear();
+    HEADS.set(minute, head);
+  }
+  return head;
 }
 
 /** Every text the views show of the instant in `zone` (a `ZoneView`). */

@@ -114,8 +114,9 @@ export function fmtNumber(s, opts) {
   // Fraction digits scaled to 10^-18, so one integer product covers every unit exactly.
   const fracScaled = frac === undefined ? 0n : BigInt(frac.slice(0, 18).padEnd(18, '0'));
   const candidates = [];
+  const whole = BigInt(int);
   for (const u of UNITS) {
-    let ns = BigInt(int) * UNIT_NS[u] + (fracScaled * UNIT_NS[u]) / ONE_18;
+    let ns = frac === undefined ? whole * UNIT_NS[u] : whole * UNIT_NS[u] + (fracScaled * UNIT_NS[u]) / ONE_18;
     if (sign === '-') ns = -ns;
     if (!inRange(ns)) continue;
     candidates.push({
@@ -377,8 +378,8 @@ export function fmtChineseExtras(s, opts) {
 export const LOCALE_FORMATS = [fmtJapanese, fmtKorean, fmtChineseExtras];
 
 function firstReading(formats, s, opts) {
-  for (const fmt of formats) {
-    const r = fmt(s, opts);
+  for (let i = 0; i < formats.length; i++) {
+    const r = formats[i](s, opts);
     if (r !== null && r.candidates.length > 0) return r;
   }
   return null;
@@ -419,14 +420,47 @@ const NON_ASCII = /[\u0080-\uffff]/;
 const ASCII_LOCALE_FORMATS = [fmtKorean];
 const ASCII_MORE_FORMATS = MORE_FORMATS.filter((f) => f !== fmtJapaneseEra);
 
+// On ASCII text, the characters each recogniser's pattern can start with (its weekday or month word,
+// its digits, its sign); a recogniser not named here has a cheap test of its own and is always tried.
+// A log line that starts with a word is then offered to three recognisers, not seventeen.
+const WORD_START = /[adfjmnostw]/i;
+const DIGIT = /[0-9]/;
+// A day's digits, or the weekday word before them.
+const DAY_START = /[0-9fmstw]/i;
+const FIRST_CHARS = new Map([
+  [fmtNumber, /[0-9+-]/], [fmtIds, /[0-9a-fo]/i], [fmtYmd, DIGIT], [fmtIsoBasic, DIGIT], [fmtUnixDate, WORD_START],
+  [fmtDayFirst, DAY_START], [fmtMonthFirst, WORD_START], [fmtYearLast, DIGIT], [fmtNow, /n/i],
+  [fmtTimeBeforeYear, WORD_START], [fmtDayTimeYear, DAY_START], [fmtKorean, DIGIT], [fmtAsn1, DIGIT],
+  [fmtIsoWeek, DIGIT], [fmtOracle, DIGIT],
+]);
+
+// [FORMATS, then the ASCII LOCALE_FORMATS and MORE_FORMATS] that may read an ASCII text starting with
+// the character of each code, built as codes are met.
+const ASCII_READERS = new Array(128).fill(null);
+
+function asciiReaders(code) {
+  if (ASCII_READERS[code] === null) {
+    const c = String.fromCharCode(code);
+    const may = (fmt) => !FIRST_CHARS.has(fmt) || FIRST_CHARS.get(fmt).test(c);
+    ASCII_READERS[code] = [FORMATS.filter(may), [...ASCII_LOCALE_FORMATS, ...ASCII_MORE_FORMATS].filter(may)];
+  }
+  return ASCII_READERS[code];
+}
+
 /**
  * The whole text read as one timestamp: the first recogniser of FORMATS, then LOCALE_FORMATS, then
  * MORE_FORMATS, that answers.
  */
 export function parseWhole(s, opts) {
+  const ascii = !NON_ASCII.test(s);
+  // fromChinese leaves ASCII text as it is, and a recogniser that cannot start with its first
+  // character reads nothing of it.
+  if (ascii && s !== '') {
+    const [formats, more] = asciiReaders(s.charCodeAt(0));
+    return firstReading(formats, s, opts) ?? firstReading(more, s, opts);
+  }
   const r = readFormats(s, opts);
   if (r !== null) return r;
-  const ascii = !NON_ASCII.test(s);
   return firstReading(ascii ? ASCII_LOCALE_FORMATS : LOCALE_FORMATS, s, opts) ??
     firstReading(ascii ? ASCII_MORE_FORMATS : MORE_FORMATS, s, opts);
 }

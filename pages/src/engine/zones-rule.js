@@ -115,16 +115,45 @@ function changesOf(rule, y) {
   return changes;
 }
 
+// The changes of three years around y, flat ([utcSeconds, offset, …] in year order), kept per rule and
+// year like the years' own: a reading of a wall time asks for the offset three times, each over the
+// same three years.
+const WINDOWS = new WeakMap();
+
+function windowOf(rule, y) {
+  let windows = WINDOWS.get(rule);
+  if (windows === undefined) {
+    windows = new Map();
+    WINDOWS.set(rule, windows);
+  }
+  let flat = windows.get(y);
+  if (flat === undefined) {
+    flat = [];
+    for (let yy = y - 1; yy <= y + 1; yy++) for (const [at, off] of changesOf(rule, yy)) flat.push(at, off);
+    if (windows.size >= MAX_YEARS_KEPT) windows.clear();
+    windows.set(y, flat);
+  }
+  return flat;
+}
+
 /** Offset in seconds east of UTC that the rule puts in force at the instant t (seconds). */
 export function ruleOffset(rule, t) {
   if (!rule.start) return rule.std;
   // The changes of the neighbouring years are needed too: a change time may run past midnight
   // ("/25"), and a rule that keeps daylight time all year ends it after the year's last instant.
   const y = civilFromDays(Math.floor((t + rule.std) / SEC_PER_DAY)).year;
-  let best = null;
-  for (let yy = y - 1; yy <= y + 1; yy++) {
-    for (const [at, off] of changesOf(rule, yy)) if (at <= t && (best === null || at >= best[0])) best = [at, off];
+  const flat = windowOf(rule, y);
+  // The latest change at or before t; of two at the same instant, the later one listed.
+  let found = false;
+  let bestAt = 0;
+  let offset = rule.std;
+  for (let i = 0; i < flat.length; i += 2) {
+    const at = flat[i];
+    if (at <= t && (!found || at >= bestAt)) {
+      found = true;
+      bestAt = at;
+      offset = flat[i + 1];
+    }
   }
-  return best ? best[1] : rule.std;
+  return offset;
 }
-

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  floorDiv, toMs, year4, fraction, isoUtc, inZone, epochs, relative, copyRows,
+  floorDiv, toMs, year4, fraction, isoUtc, isoIn, inZone, epochs, relative, copyRows,
 } from '../../src/engine/format.js';
 
 const NS = 1000000n;
@@ -35,6 +35,26 @@ test('year4, fraction and isoUtc', () => {
     [at('+010000-01-01T00:00:00Z'), '+010000-01-01T00:00:00Z'],
     [at('-000001-06-30T12:00:00Z') + 500n, '-000001-06-30T12:00:00.000000500Z'],
   ]) assert.equal(isoUtc(ns), want, String(ns));
+});
+
+// The filter's line is computed apart from the zone view, with the date and minute kept between calls:
+// it must say what the view's ISO text says, in zones whose offsets hold seconds, either side of the
+// epoch and of a minute, at the ends of the range, and when zones take turns on the same minutes.
+test('isoIn is the zone view\'s ISO text', () => {
+  for (const [ns, zone, want] of [
+    [-1n, 'UTC', '1969-12-31T23:59:59.999999999Z'],
+    [at('1930-06-01T12:00:00Z') + 1n, 'Europe/Amsterdam', '1930-06-01T13:19:32.000000001+01:19:32'],
+    [at('1960-01-01T00:00:00Z') - 1n, 'Africa/Monrovia', '1959-12-31T23:15:29.999999999-00:44:30'],
+    [-8639999999999999999999n, 'UTC', '-271821-04-20T00:00:00.000000001Z'],
+  ]) assert.equal(isoIn(ns, zone), want, `${ns} ${zone}`);
+  const instants = [0n, -1n, T, T + 59999n * NS, T - 1n, at('2024-03-31T00:59:59.999Z'), at('2024-03-31T01:00:00Z'),
+    at('1930-06-01T12:00:00Z') + 1000n, at('0999-12-31T23:59:59Z') + 123400000n, -8639999999999999999999n,
+    8639999999999999999999n];
+  const zones = ['UTC', 'Etc/UTC', 'Europe/Amsterdam', 'Africa/Monrovia', 'America/St_Johns', 'Asia/Kathmandu',
+    'Australia/Lord_Howe', 'Europe/Berlin'];
+  for (let round = 0; round < 2; round++) {
+    for (const ns of instants) for (const zone of zones) assert.equal(isoIn(ns, zone), inZone(ns, zone).iso, `${ns} ${zone}`);
+  }
 });
 
 test('inZone gives every field of the zone view', () => {

@@ -44,6 +44,8 @@ void tune_for_one_text() {
   g_setenv("Malloc", "1", FALSE);
 }
 
+void tune_engine_for_stream() { jsc_options_set_boolean(JSC_OPTIONS_USE_FTL, FALSE); }
+
 std::variant<ConvertEngine, EngineError> ConvertEngine::load(std::string_view bundle, std::string_view zones,
                                                              const std::string& request) {
   GObjectPtr<JSCContext> context(adopt, jsc_context_new());

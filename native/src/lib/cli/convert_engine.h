@@ -21,8 +21,13 @@ struct EngineError {
 };
 
 /// Sets JavaScriptCore up for a run that reads one text and ends, where starting the engine is nearly
-/// all of the run; call it before the first engine is loaded. A filter keeps the defaults.
+/// all of the run; call it before the first engine is loaded.
 void tune_for_one_text();
+
+/// Tunes JavaScriptCore for a filter, before the first engine is loaded: a stream of lines is read
+/// without the top compiler tier (FTL), which on a run of a hundred thousand lines spent more time
+/// compiling the engine than its code then saved.
+void tune_engine_for_stream();
 
 class ConvertEngine {
  public:
