@@ -136,8 +136,10 @@ int run_convert(const ConvertOptions& options) {
   if (!zones) return exit_broken;
 
   const std::string request = request_text(options);
-  if (options.words.empty()) tune_engine_for_stream();
-  else tune_for_one_text();
+  if (options.words.empty())
+    tune_engine_for_stream();
+  else
+    tune_for_one_text();
   trace_step("settings");
   auto loaded = ConvertEngine::load(text_of(bundle), text_of(zones), request);
   trace_step("engine");
