@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "lib/handles/xcb.h"
 
@@ -82,29 +83,34 @@ class XSide {
 
   // Handles the owner changes that have come.
   void drain() {
-    xcb_connection_t* conn = c_.connection.get();
-    while (XcbPtr<xcb_generic_event_t> ev{xcb_poll_for_event(conn)}) {
-      if ((ev->response_type & 0x7F) != first_event_ + XCB_XFIXES_SELECTION_NOTIFY) continue;
-      const auto* sn = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(ev.get());
-      if (made_in_x_app(sn->owner, foreign())) taken_by_ = sn->owner;
-    }
+    while (XcbPtr<xcb_generic_event_t> ev{xcb_poll_for_event(c_.connection.get())}) handle(ev.get());
   }
 
-  // Whether `text`, the settled Wayland selection, is the copy of the X application's latest selection;
-  // a copy counts once.
-  bool copied(const std::string& text) {
+  // The text of the X application that took PRIMARY last, while it still holds it and its copy has not
+  // been told; none otherwise, or when the owner does not answer or holds more than the bounds allow.
+  // Asked before the Wayland side is read: an owner that quits in between leaves the Wayland copy
+  // unreadable too, rather than a copy that no longer has an X owner to tell it by.
+  std::optional<std::string> latest_take() {
     const std::uint32_t owner = selection_owner(XCB_ATOM_PRIMARY);
     drain();  // what came before the answer
-    if (taken_by_ == 0 || owner != taken_by_) return false;
-    // An owner that does not answer, or holds more than the bounds allow, is not the source of this text.
-    const auto x_text = read_primary(c_);
-    if (!x_text || *x_text != text) return false;
-    taken_by_ = 0;
-    return true;
+    if (taken_by_ == 0 || owner != taken_by_) return std::nullopt;
+    std::vector<XcbPtr<xcb_generic_event_t>> others;
+    auto text = read_primary(c_, &others);
+    for (const auto& ev : others) handle(ev.get());
+    return text;
   }
+
+  // The latest take's copy has been told; it counts once.
+  void told() { taken_by_ = 0; }
 
  private:
   XSide(SelectionConnection c, std::uint8_t first_event) : c_(std::move(c)), first_event_(first_event) {}
+
+  void handle(const xcb_generic_event_t* ev) {
+    if ((ev->response_type & 0x7F) != first_event_ + XCB_XFIXES_SELECTION_NOTIFY) return;
+    const auto* sn = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(ev);
+    if (made_in_x_app(sn->owner, foreign())) taken_by_ = sn->owner;
+  }
 
   ForeignOwners foreign() {
     ForeignOwners f;
@@ -151,8 +157,6 @@ struct Watch {
     return true;
   }
 
-  bool copied_from_x(const std::string& text) { return x && x->copied(text); }
-
   bool forced_since_changed(const std::string& text) const {
     ForcedRead& f = forced_read();
     const std::lock_guard g(f.lock);
@@ -192,8 +196,13 @@ Quiet wait_quiet(Watch& w) {
 }
 
 void show(Watch& w, const SelectionSink& sink) {
+  const auto x_text = w.x ? w.x->latest_take() : std::nullopt;
   auto text = w.dc.read_primary(kReadTimeout);
-  if (!text || w.forced_since_changed(*text) || w.copied_from_x(*text)) return;
+  if (!text || w.forced_since_changed(*text)) return;
+  if (x_text == text) {
+    w.x->told();
+    return;
+  }
   std::optional<PointerPos> p;
   if (auto at = wayland_pointer_position(kProbeTimeout)) {
     p = PointerPos{at->x, at->y};
