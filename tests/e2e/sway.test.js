@@ -91,6 +91,9 @@ describe('under sway', { skip }, () => {
     // What makes the fault: the compositor's window manager serves it to X as PRIMARY's owner.
     assert.equal(await desk.readClipboard('primary'), '1730793601', 'the Wayland selection is X PRIMARY now');
     copier.kill();
+    // A person's pace: an owner change within moments of a release is the release's own selection (xterm
+    // takes it then), so a program started at once could take PRIMARY inside that window.
+    await new Promise((resolve) => setTimeout(resolve, 200));
     const xclip = await xclipPrimary(desk, '1730793602');
     await click(blank());
     xclip.kill();
