@@ -10,11 +10,12 @@
 // offers only to the programs its desktop files name. Windows are maximized where they open, and told
 // apart through a KWin script (windows()).
 import { spawn, execFile } from 'node:child_process';
-import { copyFile, mkdtemp, mkdir, readFile, rm, writeFile, chmod } from 'node:fs/promises';
+import { copyFile, mkdtemp, mkdir, rm, writeFile, chmod } from 'node:fs/promises';
 import { once } from 'node:events';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { startDesktop, waitUntil } from './desktop.js';
+import { stopGroup, waitEnvFile } from './compositor.js';
 import { INPUT_HELPER, startInput } from './wl-input.js';
 
 const KWIN = '/usr/bin/kwin_wayland';
@@ -70,32 +71,12 @@ export async function startKwin({ size = '1280x800' } = {}) {
   for (const s of [child.stdout, child.stderr]) s.on('data', (d) => log.push(String(d)));
   const exited = once(child, 'exit');
   // The whole group (the session bus, KWin and its Xwayland), before the folder they write into goes.
-  const stopKwin = async () => {
-    try {
-      process.kill(-child.pid, 'SIGKILL');
-    } catch {
-      // already gone
-    }
-    await exited.catch(() => {});
-    await waitUntil(() => {
-      try {
-        process.kill(-child.pid, 0);
-        return false;
-      } catch {
-        return true;
-      }
-    }, 5000, 'KWin and Xwayland to end').catch(() => {});
-  };
+  const stopKwin = () => stopGroup(child, exited, 'KWin');
 
   let desk;
   let vars;
   try {
-    vars = await waitUntil(async () => {
-      if (child.exitCode !== null) throw new Error(`KWin exited: ${log.join('').slice(-2000)}`);
-      const text = await readFile(envFile, 'utf8').catch(() => '');
-      const v = Object.fromEntries(text.split('\n').filter((l) => l.includes('=')).map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]));
-      return v.DISPLAY && v.WAYLAND_DISPLAY && v.DBUS_SESSION_BUS_ADDRESS ? v : null;
-    }, 30000, 'KWin to start');
+    vars = await waitEnvFile({ child, log, envFile, ready: (v) => v.DISPLAY && v.WAYLAND_DISPLAY && v.DBUS_SESSION_BUS_ADDRESS, timeout: 30000, what: 'KWin' });
     desk = await startDesktop({
       attach: { display: vars.DISPLAY, env: { WAYLAND_DISPLAY: path.join(runtime, vars.WAYLAND_DISPLAY), XDG_RUNTIME_DIR: runtime } },
     });

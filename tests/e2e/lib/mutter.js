@@ -4,11 +4,12 @@
 //
 //   const mutter = await startMutter();   // { desk, stop() }
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, readFile, rm, chmod } from 'node:fs/promises';
+import { mkdtemp, rm, chmod } from 'node:fs/promises';
 import { once } from 'node:events';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { startDesktop, waitUntil } from './desktop.js';
+import { startDesktop } from './desktop.js';
+import { stopGroup, waitEnvFile } from './compositor.js';
 
 export async function mutterAvailable() {
   return new Promise((resolve) => execFile('which', ['mutter', 'Xwayland'], (err) => resolve(!err)));
@@ -27,30 +28,10 @@ export async function startMutter({ size = '1280x800' } = {}) {
   for (const s of [child.stdout, child.stderr]) s.on('data', (d) => log.push(String(d)));
   const exited = once(child, 'exit');
   // The whole group, Xwayland included, before the folder it writes into is removed.
-  const stopMutter = async () => {
-    try {
-      process.kill(-child.pid, 'SIGKILL');
-    } catch {
-      // already gone
-    }
-    await exited.catch(() => {});
-    await waitUntil(() => {
-      try {
-        process.kill(-child.pid, 0);
-        return false;
-      } catch {
-        return true;
-      }
-    }, 5000, 'mutter and Xwayland to end').catch(() => {});
-  };
+  const stopMutter = () => stopGroup(child, exited, 'mutter');
   let desk;
   try {
-    const vars = await waitUntil(async () => {
-      if (child.exitCode !== null) throw new Error(`mutter exited: ${log.join('').slice(-2000)}`);
-      const text = await readFile(envFile, 'utf8').catch(() => '');
-      const v = Object.fromEntries(text.split('\n').filter((l) => l.includes('=')).map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]));
-      return v.DISPLAY && v.WAYLAND_DISPLAY ? v : null;
-    }, 30000, 'mutter to start');
+    const vars = await waitEnvFile({ child, log, envFile, ready: (v) => v.DISPLAY && v.WAYLAND_DISPLAY, timeout: 30000, what: 'mutter' });
     desk = await startDesktop({
       attach: {
         display: vars.DISPLAY,

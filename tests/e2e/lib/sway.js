@@ -10,11 +10,12 @@
 // its own session bus; the clients the tests start run as root and reach Xwayland through
 // `xhost +SI:localuser:root`. The X socket folder must exist (mode 1777) before Xwayland starts.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, mkdir, writeFile, readFile, rm, chmod, chown } from 'node:fs/promises';
+import { mkdtemp, mkdir, writeFile, rm, chmod, chown } from 'node:fs/promises';
 import { once } from 'node:events';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { SCREENS, startDesktop, waitUntil } from './desktop.js';
+import { stopGroup, waitEnvFile } from './compositor.js';
 import { INPUT_HELPER, startInput } from './wl-input.js';
 
 export const SWAY_USER = 'orlimo-sway';
@@ -91,33 +92,12 @@ export async function startSway({ size = '1280x800' } = {}) {
   const exited = once(child, 'exit');
   // The whole group: runuser, the session bus, sway and Xwayland (which outlives sway for a moment and
   // would otherwise keep writing into the folder being removed).
-  const groupAlive = () => {
-    try {
-      process.kill(-child.pid, 0);
-      return true;
-    } catch {
-      return false;
-    }
-  };
-  const stopSway = async () => {
-    try {
-      process.kill(-child.pid, 'SIGKILL');
-    } catch {
-      // already gone
-    }
-    await exited.catch(() => {});
-    await waitUntil(() => !groupAlive(), 5000, 'sway and Xwayland to end').catch(() => {});
-  };
+  const stopSway = () => stopGroup(child, exited, 'sway');
 
   let desk;
   let vars;
   try {
-    vars = await waitUntil(async () => {
-      if (child.exitCode !== null) throw new Error(`sway exited: ${log.join('').slice(-2000)}`);
-      const text = await readFile(envFile, 'utf8').catch(() => '');
-      const v = Object.fromEntries(text.split('\n').filter((l) => l.includes('=')).map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]));
-      return v.WAYLAND_DISPLAY && v.DISPLAY && v.SWAYSOCK ? v : null;
-    }, 20000, 'sway to start');
+    vars = await waitEnvFile({ child, log, envFile, ready: (v) => v.WAYLAND_DISPLAY && v.DISPLAY && v.SWAYSOCK, timeout: 20000, what: 'sway' });
     const wayland = path.join(runtime, vars.WAYLAND_DISPLAY);
     // Xwayland comes up a moment after sway: xhost fails until it does.
     await waitUntil(async () => (await run('runuser', ['-u', SWAY_USER, '--', 'env', `DISPLAY=${vars.DISPLAY}`, 'xhost', '+SI:localuser:root'])).code === 0,
