@@ -1,6 +1,12 @@
 #include "lib/cli/convert_engine.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace orlimo {
 
@@ -31,6 +37,26 @@ std::optional<std::string> take_exception(JSCContext* context) {
   return out;
 }
 
+// What one text's run takes from the heap (starting the engine, its bundle and one card), with a
+// little room: about 2.5 MB measured, none of it returned before the process ends.
+constexpr std::size_t kOneTextHeap = std::size_t{3} << 20;
+
+// Maps that heap in one call. A first touch of a page costs a fault, and under a hypervisor a fault costs
+// about 15 µs: the engine's start faulted in some 550 heap pages one by one, a sixth of the run. The
+// block is freed at once; the heap keeps it (no trimming, no separate maps for large blocks) for the
+// engine to reuse. Kernels before 5.14 refuse the advice, and the pages are then faulted in as before.
+void map_heap_at_once(std::size_t bytes) {
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * bytes));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(4 * bytes));
+  void* block = std::malloc(bytes);
+  if (!block) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+  std::free(block);
+}
+
 }  // namespace
 
 void tune_for_one_text() {
@@ -42,6 +68,7 @@ void tune_for_one_text() {
   // not for this bundle.
   g_setenv("JSC_useJIT", "0", FALSE);
   g_setenv("Malloc", "1", FALSE);
+  map_heap_at_once(kOneTextHeap);
 }
 
 void tune_engine_for_stream() { jsc_options_set_boolean(JSC_OPTIONS_USE_FTL, FALSE); }
