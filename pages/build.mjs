@@ -63,7 +63,7 @@ const cli = await build({
 if (cli.warnings.length) process.exitCode = 1;
 // The lines src/cli/zone-data.js reads, in its order.
 const z = await import('./src/engine/gen/zones-data.js');
-const zoneLines = [z.VERSION, z.ALPHA, String(z.EPOCH_BASE), z.ZONES, z.ZONE_TABLE, z.LINKS, ...z.TABLES];
+const zoneLines = [z.VERSION, z.ALPHA, String(z.EPOCH_BASE), z.ZONES, z.ZONE_TABLE, z.LINKS, z.SHORT_NAMES, ...z.TABLES];
 if (zoneLines.some((l) => l.includes('\n'))) throw new Error('a zone data line holds a line break');
 await writeFile(path.join(out, 'convert-zones.txt'), zoneLines.join('\n'));
 

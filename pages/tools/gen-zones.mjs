@@ -112,6 +112,106 @@ export function compileZone({ times, types, offsets, footer }) {
   return { initial, changes, footer: rule ? footer : '' };
 }
 
+// --- English short names ("EST", "GMT"), as CLDR gives them through Intl. Asking Intl at run time
+// loads ICU's calendar and zone-name data, the larger part of a short `orlimo convert` in an American
+// zone, and the webview's ICU is years old; so they are asked here, once per period of a zone's
+// history in which its offset holds, and kept where Intl's own offset agrees with the database.
+
+const SHORT_NAME = /^[A-Z]{2,5}$/;
+const FIRST_YEAR_ASKED = 1850;
+const LAST_YEAR_ASKED = 2040;
+const YEAR = 365 * 86400;
+
+function shortNameAsker(names) {
+  for (const timeZone of names) {
+    try {
+      const fmt = new Intl.DateTimeFormat('en-US', {
+        timeZone, timeZoneName: 'short', hourCycle: 'h23', era: 'short',
+        year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric', second: 'numeric',
+      });
+      return (sec, offset) => {
+        const p = {};
+        for (const { type, value } of fmt.formatToParts(sec * 1000)) p[type] = value;
+        const year = p.era === 'BC' || p.era === 'B' ? 1 - Number(p.year) : Number(p.year);
+        const wall = Date.UTC(year, Number(p.month) - 1, Number(p.day), Number(p.hour) % 24, Number(p.minute), Number(p.second));
+        const name = p.timeZoneName;
+        return SHORT_NAME.test(name) && wall / 1000 - sec === offset ? name : '';
+      };
+    } catch {
+      // this ICU lacks the name: try the next one that leads to the zone
+    }
+  }
+  return null;
+}
+
+/** Periods of one offset: [from, to, offset], from -Infinity to Infinity, the rule's years up to 2040. */
+function offsetPeriods({ initial, changes, footer }) {
+  const points = [...changes];
+  const rule = parseRule(footer);
+  if (rule) {
+    const from = changes.length ? yearOfSec(changes[changes.length - 1][0]) : 1970;
+    for (let y = from; y <= LAST_YEAR_ASKED; y++) {
+      for (const [at, off] of ruleChanges(rule, y)) if (!points.length || at > points[points.length - 1][0]) points.push([at, off]);
+    }
+  }
+  const periods = [];
+  let start = -Infinity;
+  // A zone whose table is only its rule starts in the rule's own offset.
+  let off = !changes.length && rule ? ruleOffset(rule, (points.length ? points[0][0] : 0) - 1) : initial;
+  for (const [at, next] of points) {
+    if (next === off) continue;
+    periods.push([start, at, off]);
+    [start, off] = [at, next];
+  }
+  periods.push([start, Infinity, off]);
+  return periods;
+}
+
+/**
+ * One zone's names as text: per offset, the name from the dawn of time, then each later change as
+ * ">from:NAME" (from in base 36 seconds; an empty name for none). Null when the zone has no name.
+ */
+function shortNamesOf(compiled, ask) {
+  const byOffset = new Map();
+  const note = (offset, from, name) => {
+    const runs = byOffset.get(offset);
+    if (!runs) byOffset.set(offset, [[-Infinity, name]]);
+    else if (runs[runs.length - 1][1] !== name) runs.push([from, name]);
+  };
+  for (const [from, to, offset] of offsetPeriods(compiled)) {
+    // A name can change inside a period (CLDR dates a zone's names from 1970 for many): asked at its
+    // start and twice a year through it, and each change found to the second.
+    const samples = [];
+    if (Number.isFinite(from)) samples.push(from);
+    // The last period runs on only until the rule's next change, which offsetPeriods stops listing.
+    for (let y = Math.max(FIRST_YEAR_ASKED, yearOfSec(from)); y <= LAST_YEAR_ASKED; y++) {
+      for (const at of [Date.UTC(y, 0, 1) / 1000, Date.UTC(y, 6, 1) / 1000]) if (at > from && at < to) samples.push(at);
+    }
+    if (!samples.length) samples.push(Number.isFinite(to) ? to - 1 : from + YEAR);
+    let [prevAt, prevName] = [samples[0], ask(samples[0], offset)];
+    note(offset, from, prevName);
+    for (const at of samples.slice(1)) {
+      const name = ask(at, offset);
+      if (name !== prevName) {
+        let [lo, hi] = [prevAt, at]; // the name at lo is the old one, at hi the new
+        while (hi - lo > 1) {
+          const mid = Math.floor((lo + hi) / 2);
+          if (ask(mid, offset) === prevName) lo = mid;
+          else hi = mid;
+        }
+        note(offset, hi, name);
+      }
+      [prevAt, prevName] = [at, name];
+    }
+  }
+  const parts = [];
+  for (const [offset, [[, first], ...later]] of byOffset) {
+    if (!first && !later.length) continue;
+    parts.push(`${offset.toString(36)}:${first}${later.map(([from, name]) => `>${from.toString(36)}:${name}`).join('')}`);
+  }
+  return parts.length ? parts.join(',') : null;
+}
+
 const yearOfSec = (t) => new Date(Math.max(-8.64e15, Math.min(8.64e15, t * 1000))).getUTCFullYear();
 
 /** One zone's table as text: offsets, then changes (offset index and time step), then the rule. */
@@ -176,11 +276,18 @@ export default async function generate({ tzdir = TZDIR, out = OUT, quiet = false
   }
   aliases.sort((a, b) => (a[0] < b[0] ? -1 : 1));
 
+  const aliasesOf = new Map();
+  for (const [alias, target] of aliases) aliasesOf.set(target, [...(aliasesOf.get(target) ?? []), alias]);
   const tables = [];
   const tableIndex = new Map();
   const zoneTable = [];
+  const shortNames = [];
   for (const name of names) {
     const compiled = compileZone(readTzif(await readFile(path.join(tzdir, name))));
+    // A stale ICU may know a zone only by an older name ("Europe/Kiev").
+    const ask = shortNameAsker([name, ...(aliasesOf.get(name) ?? [])]);
+    const named = ask && shortNamesOf(compiled, ask);
+    if (named) shortNames.push(`${name}=${named}`);
     const text = encodeZone(compiled);
     if (!tableIndex.has(text)) {
       tableIndex.set(text, tables.length);
@@ -199,6 +306,9 @@ export const EPOCH_BASE = ${EPOCH_BASE};
 export const ZONES = ${JSON.stringify(names.join(' '))};
 export const ZONE_TABLE = ${JSON.stringify(zoneTable.map((i) => encodeUint(i)).join(''))};
 export const TABLES = ${JSON.stringify(tables)};
+// English short names: ";zone=" then per offset (base 36 seconds) ":NAME", and ">from:NAME" for each
+// change of name from a second (base 36) on; an empty name where there is none.
+export const SHORT_NAMES = ${JSON.stringify(`;${shortNames.join(';')};`)};
 export const LINKS = ${JSON.stringify(aliases.map(([a, t]) => `${a}>${t === 'UTC' ? '' : names.indexOf(t).toString(36)}`).join(' '))};
 `;
   await mkdir(path.dirname(out), { recursive: true });

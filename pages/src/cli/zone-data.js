@@ -10,4 +10,5 @@ export const EPOCH_BASE = Number(lines[2]);
 export const ZONES = lines[3];
 export const ZONE_TABLE = lines[4];
 export const LINKS = lines[5];
-export const TABLES = lines.slice(6);
+export const SHORT_NAMES = lines[6];
+export const TABLES = lines.slice(7);

@@ -4,7 +4,7 @@
 // Offsets, the zone list and canonical names come from the IANA database compiled into
 // gen/zones-data.js at build time, not from Intl: the webview's ICU carries 2022 rules and names.
 // Intl only supplies the English short names that CLDR alone knows ("EST", "GMT").
-import { ALPHA, EPOCH_BASE, ZONES, ZONE_TABLE, TABLES, LINKS } from './gen/zones-data.js';
+import { ALPHA, EPOCH_BASE, ZONES, ZONE_TABLE, TABLES, LINKS, SHORT_NAMES } from './gen/zones-data.js';
 import { fieldsOfSeconds, utcMs } from './calendar.js';
 import { MS_PER_SEC, SEC_PER_DAY, SEC_PER_HOUR, SEC_PER_MIN } from './units.js';
 import { parseRule, ruleOffset } from './zones-rule.js';
@@ -252,60 +252,34 @@ export function cityName(zone) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// English short names (CLDR, through Intl)
+// English short names (CLDR's, asked of Intl when the zone data is built)
 
-const SHORT_NAME = /^[A-Z]{2,5}$/;
-const nameFormatters = new Map(); // zone → Intl.DateTimeFormat, or null when Intl does not know it
-const linkedNames = new Map(); // zone → names that lead to it, tried when Intl lacks the primary name
+// Per zone and offset, the names it has had, from the second each began: [[from, name], …], the first
+// from the dawn of time; an empty name where there is none. Read from SHORT_NAMES for each zone asked.
+const SHORT_NAMES_OF = new Map();
 
-function namesFor(zone) {
-  if (!linkedNames.size) {
-    for (const entry of LINKS.split(' ')) {
-      const [alias, target] = entry.split('>');
-      const to = target === '' ? 'UTC' : zoneList()[parseInt(target, 36)];
-      if (!linkedNames.has(to)) linkedNames.set(to, []);
-      linkedNames.get(to).push(alias);
+function shortNamesOf(zone) {
+  let names = SHORT_NAMES_OF.get(zone);
+  if (names) return names;
+  names = new Map();
+  const at = SHORT_NAMES.indexOf(`;${zone}=`);
+  if (at >= 0) {
+    const start = at + zone.length + 2;
+    for (const group of SHORT_NAMES.slice(start, SHORT_NAMES.indexOf(';', start)).split(',')) {
+      const [head, ...later] = group.split('>');
+      const colon = head.indexOf(':');
+      const runs = [[-Infinity, head.slice(colon + 1)]];
+      for (const run of later) {
+        const c = run.indexOf(':');
+        runs.push([parseInt(run.slice(0, c), 36), run.slice(c + 1)]);
+      }
+      names.set(parseInt(head.slice(0, colon), 36), runs);
     }
   }
-  return [zone, ...(linkedNames.get(zone) ?? [])];
+  if (SHORT_NAMES_OF.size >= MAX_CANONICAL) SHORT_NAMES_OF.clear();
+  SHORT_NAMES_OF.set(zone, names);
+  return names;
 }
-
-function nameFormatter(zone) {
-  if (nameFormatters.has(zone)) return nameFormatters.get(zone);
-  let fmt = null;
-  // A stale ICU may know a zone only by an older name ("Europe/Kiev").
-  for (const name of namesFor(zone)) {
-    try {
-      fmt = new Intl.DateTimeFormat('en-US', {
-        timeZone: name, timeZoneName: 'short', hourCycle: 'h23', era: 'short',
-        year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric', second: 'numeric',
-      });
-      break;
-    } catch {
-      fmt = null;
-    }
-  }
-  nameFormatters.set(zone, fmt);
-  return fmt;
-}
-
-// Intl's rules can be years older than the database's; a name is only given when Intl's own offset
-// at the instant agrees with the database, so a stale "CDT" never labels a zone that has dropped
-// daylight saving.
-function intlShortName(fmt, ms) {
-  const p = {};
-  for (const { type, value } of fmt.formatToParts(ms)) p[type] = value;
-  let year = Number(p.year);
-  if (p.era === 'BC' || p.era === 'B') year = 1 - year;
-  const wall = utcMs(year, Number(p.month), Number(p.day), Number(p.hour) % 24, Number(p.minute), Number(p.second));
-  return { name: p.timeZoneName, offset: (wall - Math.floor(ms / MS_PER_SEC) * MS_PER_SEC) / MS_PER_SEC };
-}
-
-// The English short names CLDR gives (in the webview's ICU and in current ones alike) belong to the
-// North American zones, Bermuda and Hawaii, and "GMT" to any zone at offset zero. Every other zone
-// would only be answered "GMT+1", which is no short name: it is not asked, since the first question
-// loads ICU's zone names, the larger part of a short `orlimo convert`.
-const NAMED_SOMEWHERE = /^(?:America|Atlantic)\/|^Pacific\/Honolulu$/;
 
 /** A short English zone name of 2 to 5 capital letters ("EST", "GMT"), or null. */
 export function zoneAbbr(ms, zone) {
@@ -313,13 +287,14 @@ export function zoneAbbr(ms, zone) {
   const canon = canonicalZone(zone);
   if (canon === null) return null;
   if (canon === 'UTC') return 'UTC';
-  if (!NAMED_SOMEWHERE.test(canon) && Number.isFinite(ms) && offsetSeconds(ms, canon) !== 0) return null;
-  const fmt = nameFormatter(canon);
-  if (!fmt || !Number.isFinite(ms) || Math.abs(ms) > 8.64e15) return null;
-  try {
-    const { name, offset } = intlShortName(fmt, ms);
-    return SHORT_NAME.test(name) && offset === offsetSeconds(ms, canon) ? name : null;
-  } catch {
-    return null;
+  if (!Number.isFinite(ms) || Math.abs(ms) > 8.64e15) return null;
+  const runs = shortNamesOf(canon).get(offsetSeconds(ms, canon));
+  if (!runs) return null;
+  const sec = Math.floor(ms / MS_PER_SEC);
+  let name = '';
+  for (const [from, n] of runs) {
+    if (from > sec) break;
+    name = n;
   }
+  return name || null;
 }

@@ -198,6 +198,31 @@ test('zoneAbbr: no zone outside the Americas, Bermuda and Hawaii has an English 
   }
 });
 
+// The names are asked of Intl when the zone data is built, once per period of a zone's offset: at any
+// other instant they must still be what Intl says, wherever Intl's offset agrees with the database.
+test('zoneAbbr: what this Intl says, for every zone across its history', () => {
+  const instants = [];
+  for (let y = 1940; y <= 2045; y += 3) instants.push(Date.UTC(y, 0, 15, 12), Date.UTC(y, 6, 15, 12));
+  for (let m = 0; m < 12; m++) instants.push(Date.UTC(2026, m, 3));
+  for (const zone of allZones()) {
+    let fmt;
+    try {
+      fmt = new Intl.DateTimeFormat('en-US', {
+        timeZone: zone, timeZoneName: 'short', hourCycle: 'h23',
+        year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric', second: 'numeric',
+      });
+    } catch {
+      continue;
+    }
+    for (const ms of instants) {
+      const p = Object.fromEntries(fmt.formatToParts(ms).map(({ type, value }) => [type, value]));
+      const wall = Date.UTC(Number(p.year), Number(p.month) - 1, Number(p.day), Number(p.hour), Number(p.minute), Number(p.second));
+      const agrees = /^[A-Z]{2,5}$/.test(p.timeZoneName) && (wall - ms) / 1000 === offsetSeconds(ms, zone);
+      assert.equal(zoneAbbr(ms, zone), agrees ? p.timeZoneName : zone === 'UTC' ? 'UTC' : null, `${iso(ms)} ${zone}`);
+    }
+  }
+});
+
 test('formatOffset, gmtLabel and cityName', () => {
   for (const [sec, opts, want] of [
     [19800, undefined, '+05:30'], [-18000, undefined, '-05:00'], [0, undefined, '+00:00'],
