@@ -103,6 +103,8 @@ export function makeFields(year, month, day, t) {
 // Abbreviations people write after a time. Where one stands for several zones, the first reading is the
 // default and the others apply when the source zone says the writer lives there.
 const fixed = (offset) => [{ offset }];
+// The names of summer time among them.
+const SUMMER_NAME = /^(?:[A-Z]+DT|WEST|CEST|EEST)$/;
 export const ABBR = {
   UTC: fixed(0),
   GMT: fixed(0),
@@ -319,12 +321,14 @@ function readTail(raw, opts, strict) {
     used += rest.length - trimmed.length + took;
     rest = trimmed.slice(took);
   }
-  // An abbreviation next to an offset or a zone is not resolved: those are more exact. An offset more
-  // than an hour from every reading of the abbreviation beside it (one hour is summer time written
-  // with the winter name) is no offset: "14:00-15:30 CET" is a range.
-  if (tail.abbr !== null && tail.offsetSec !== null &&
-      !ABBR[tail.abbr].some((r) => Math.abs(r.offset - tail.offsetSec) <= 3600)) {
-    tail.clash = true;
+  // An abbreviation next to an offset or a zone is not resolved: those are more exact. An offset that no
+  // reading of the abbreviation beside it allows is no offset: "14:00-15:30 CET" and "08:00-09:00 PST"
+  // are ranges. A reading allows its own offset and the other side of its summer change, as written by
+  // clocks that keep one name all year: an hour east for a winter name ("-07:00 PST"), an hour west
+  // for a summer one ("-08:00 PDT").
+  if (tail.abbr !== null && tail.offsetSec !== null) {
+    const season = SUMMER_NAME.test(tail.abbr) ? -3600 : 3600;
+    if (!ABBR[tail.abbr].some((r) => tail.offsetSec === r.offset || tail.offsetSec === r.offset + season)) tail.clash = true;
   }
   if (tail.abbr !== null && !hasZone(tail)) {
     const readings = ABBR[tail.abbr];

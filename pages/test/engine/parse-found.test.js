@@ -93,9 +93,12 @@ const CONNECTORS = [
     { iso: '2023-03-17T13:00:00.000Z', found: '2023-03-17 14:00-15:30 CET' }],
   ['calendar invite, glued hyphen range with the meridiem at its end', 'When: Mar 17, 2023 2:00-3:30 PM EST',
     { iso: '2023-03-17T19:00:00.000Z', found: 'Mar 17, 2023 2:00-3:30 PM EST' }],
+  ['shift schedule, glued hyphen range an hour long', 'Shift: 2023-01-17 08:00-09:00 PST',
+    { iso: '2023-01-17T16:00:00.000Z', found: '2023-01-17 08:00-09:00 PST' }],
   // An offset then the zone's name stays an offset, also when the name is the winter one in summer.
   ['RFC 3339 offset with the zone named after it', '2023-03-17 14:00-05:00 EST', { iso: '2023-03-17T19:00:00.000Z' }],
   ['RFC 3339 offset, summer time under its winter name', '2023-03-17T14:00:00-07:00 PST', { iso: '2023-03-17T21:00:00.000Z' }],
+  ['RFC 3339 offset, winter time under its summer name', '2023-01-17T14:00:00-08:00 PDT', { iso: '2023-01-17T22:00:00.000Z' }],
   ['ISO date "at" a time', 'deploy 2023-03-17 at 14:05 UTC', { iso: '2023-03-17T14:05:00.000Z', label: 'ISO 8601', found: '2023-03-17 at 14:05 UTC' }],
   ['US date "at" a time', '3/17/2023 at 2:05 PM', { iso: '2023-03-17T14:05:00.000Z', label: 'MM/DD/YYYY' }],
 ];
