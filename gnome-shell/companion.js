@@ -193,8 +193,10 @@ function createCompanion({ Gio, GLib, Meta, Clutter }, version) {
 
   function onOwnerChanged(_sel, type) {
     if (type !== PRIMARY) return;
-    if (pointer().held) {
-      // The selection grows during a drag: read once, at its end.
+    // The selection grows during a drag: read once, at its end. A change between the release and the
+    // poll's next look at the button (an app that names its selection as the button goes up) is the
+    // drag's own too: without this it would be taken for a selection nobody dragged.
+    if (pointer().held || pollId) {
       watchRelease();
       changedWhileHeld = true;
       return;
