@@ -96,45 +96,34 @@ export function ruleChanges(rule, y) {
 }
 
 // Every reading of a wall time asks for the offset several times, each over three years of changes:
-// a rule's changes are kept per year, a few decades of them at most per rule.
-const CHANGES = new WeakMap();
+// what a rule gives for a year is kept, a few decades of years at most per rule.
 const MAX_YEARS_KEPT = 64;
 
-function changesOf(rule, y) {
-  let years = CHANGES.get(rule);
+function keptPerYear(cache, rule, y, make) {
+  let years = cache.get(rule);
   if (years === undefined) {
     years = new Map();
-    CHANGES.set(rule, years);
+    cache.set(rule, years);
   }
-  let changes = years.get(y);
-  if (changes === undefined) {
+  let value = years.get(y);
+  if (value === undefined) {
+    value = make(rule, y);
     if (years.size >= MAX_YEARS_KEPT) years.clear();
-    changes = ruleChanges(rule, y);
-    years.set(y, changes);
+    years.set(y, value);
   }
-  return changes;
+  return value;
 }
 
-// The changes of three years around y, flat ([utcSeconds, offset, …] in year order), kept per rule and
-// year like the years' own: a reading of a wall time asks for the offset three times, each over the
-// same three years.
+const CHANGES = new WeakMap();
+const changesOf = (rule, y) => keptPerYear(CHANGES, rule, y, ruleChanges);
+
+// The changes of three years around y, flat ([utcSeconds, offset, …] in year order).
 const WINDOWS = new WeakMap();
-
-function windowOf(rule, y) {
-  let windows = WINDOWS.get(rule);
-  if (windows === undefined) {
-    windows = new Map();
-    WINDOWS.set(rule, windows);
-  }
-  let flat = windows.get(y);
-  if (flat === undefined) {
-    flat = [];
-    for (let yy = y - 1; yy <= y + 1; yy++) for (const [at, off] of changesOf(rule, yy)) flat.push(at, off);
-    if (windows.size >= MAX_YEARS_KEPT) windows.clear();
-    windows.set(y, flat);
-  }
+const windowOf = (rule, y) => keptPerYear(WINDOWS, rule, y, () => {
+  const flat = [];
+  for (let yy = y - 1; yy <= y + 1; yy++) for (const [at, off] of changesOf(rule, yy)) flat.push(at, off);
   return flat;
-}
+});
 
 /** Offset in seconds east of UTC that the rule puts in force at the instant t (seconds). */
 export function ruleOffset(rule, t) {
