@@ -41,7 +41,8 @@ function cpuOf(cmd, args, opts = {}, stdin = '/dev/null') {
 
 try {
   console.log(`whole process, median of ${RUNS} runs (this machine's load counts too: ${os.loadavg()[0].toFixed(1)})`);
-  // The computer's zone matters: outside UTC the card names the zone, which once loaded ICU's zone names.
+  // The computer's zone matters: outside UTC the card names the zone, which once loaded ICU's zone names
+  // (New York's still would, were the names not built into the zone data).
   const berlin = { env: { ...env, TZ: 'Europe/Berlin' } };
   const newYork = { env: { ...env, TZ: 'America/New_York' } };
   const cases = [
@@ -82,7 +83,7 @@ try {
   console.log(`  start the process, load the program and its libraries, exit  ${ms(at.whole - at.answered)}`);
   console.log(`  read settings.json, find the engine bundle                 ${ms(at.settings - at.main)}`);
   console.log(`  start JavaScriptCore, run the bundle, make the converter     ${ms(at.engine - at.settings)}`);
-  console.log(`  read the text and write the card (the first Intl call loads ICU) ${ms(at.answered - at.engine)}`);
+  console.log(`  read the text and write the card                           ${ms(at.answered - at.engine)}`);
 
   // Mixed log text: syslog, JSON with epoch milliseconds, web server logs, ISO times, and lines with none.
   const KINDS = [
