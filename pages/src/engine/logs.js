@@ -174,6 +174,8 @@ const buildFinders = () => [
   {
     // Syslog and `ls -l` without seconds, `last`'s login column: "Mar 17 14:05", in capitals as they print.
     re: new RegExp(`(?<![\\w:])(?:[A-Z][a-z]{2} )?[A-Z][a-z]{2} {1,2}\\d{1,2} \\d{2}:\\d{2}(?![\\d:.])`, 'g'),
+    // The pattern takes any capitalised word; only a month's is read.
+    needs: 'month',
     read: (m, s) => {
       const at = monthNum(m[0]) === 0 ? m.index + 4 : m.index;
       const text = s.slice(at, m.index + m[0].length);
