@@ -188,8 +188,11 @@ const ENGLISH = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 
 // Built on first use: `orlimo convert` starts an interpreter for each run, and most texts never get here.
 let tables = null;
 
-function localeTables() {
-  if (tables !== null) return tables;
+// Asked for every text read whole: the building stands apart, so the JIT compiles only the look-up
+// into the readers that ask, not the building, which runs once.
+const localeTables = () => tables ?? buildLocaleTables();
+
+function buildLocaleTables() {
   const monthOf = new Map();
   for (const [n, words] of MONTH_WORDS) for (const w of words.split(' ')) monthOf.set(w, n);
   // The gate: a letter outside ASCII, or an ASCII month word the English readers do not know.

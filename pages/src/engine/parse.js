@@ -443,12 +443,13 @@ const FIRST_CHARS = new Map([
 // the character of each code, built as codes are met.
 const ASCII_READERS = new Array(128).fill(null);
 
-function asciiReaders(code) {
-  if (ASCII_READERS[code] === null) {
-    const c = String.fromCharCode(code);
-    const may = (fmt) => !FIRST_CHARS.has(fmt) || FIRST_CHARS.get(fmt).test(c);
-    ASCII_READERS[code] = [FORMATS.filter(may), [...ASCII_LOCALE_FORMATS, ...ASCII_MORE_FORMATS].filter(may)];
-  }
+// Asked for every text read whole: the building stands apart, so the JIT compiles only the look-up.
+const asciiReaders = (code) => ASCII_READERS[code] ?? buildAsciiReaders(code);
+
+function buildAsciiReaders(code) {
+  const c = String.fromCharCode(code);
+  const may = (fmt) => !FIRST_CHARS.has(fmt) || FIRST_CHARS.get(fmt).test(c);
+  ASCII_READERS[code] = [FORMATS.filter(may), [...ASCII_LOCALE_FORMATS, ...ASCII_MORE_FORMATS].filter(may)];
   return ASCII_READERS[code];
 }
 
@@ -580,13 +581,34 @@ const startsInsideWord = (s, at, notAfter) => at > 0 && notAfter.test(s[at - 1])
 // Month words in any case: most finders need one, and most lines hold none. Every finder that needs
 // one reads it at the start of a word (after a space, a slash, a hyphen or a comma), so "primary",
 // "decode" or "summary" do not set them all searching.
-const MONTH_HINT = /\b(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)/i;
+const MONTH_START = /\b(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)/gi;
+
+function monthStarts(s) {
+  const starts = [];
+  MONTH_START.lastIndex = 0;
+  for (let m = MONTH_START.exec(s); m !== null; m = MONTH_START.exec(s)) starts.push(m.index);
+  return starts;
+}
+
+// One scan for the month words spares each finder that reads its month after a given character (a
+// slash, a space) the search of a line whose month words all follow something else: most log lines
+// with a month hold one, which only one or two of the finders can read.
+function monthFollows(finder, s, months) {
+  if (finder.monthAfter === undefined) return true;
+  for (let i = 0; i < months.length; i++) {
+    const at = months[i];
+    if (finder.monthAfter.test(s.slice(Math.max(0, at - 2), at))) return true;
+  }
+  return false;
+}
 
 function logHits(s, opts) {
   const all = [];
-  const month = MONTH_HINT.test(s);
+  const months = monthStarts(s);
   for (const finder of logFinders()) {
-    if (finder.needs === 'month' ? !month : finder.needs !== undefined && !finder.needs.test(s)) continue;
+    if (finder.needs === 'month'
+      ? months.length === 0 || !monthFollows(finder, s, months)
+      : finder.needs !== undefined && !finder.needs.test(s)) continue;
     // exec on the finder's own pattern rather than matchAll, which copies the pattern at every call.
     const { re } = finder;
     re.lastIndex = 0;
@@ -634,13 +656,22 @@ export function extract(s, opts) {
 
 const validNow = (n) => typeof n === 'number' && Number.isFinite(n) && Math.abs(n) <= MAX_MS;
 
+// A filter or a page reads text after text with the same options: the last ones given, as resolved.
+// The record is the engine's own and no reading keeps it, so a clock read again is written into it.
+let lastOptions = null;
+
 function resolveOptions(options) {
   const o = options !== null && typeof options === 'object' ? options : {};
   const last = lastOptions;
   if (last !== null && o.zone === last.zone && o.dateOrder === last.dateOrder && o.numberUnit === last.numberUnit &&
       o.now === last.now) {
-    return last.ready();
+    if (!last.fixedNow) last.resolved.now = Date.now();
+    return last.resolved;
   }
+  return freshOptions(o);
+}
+
+function freshOptions(o) {
   const zone = canonicalZone(o.zone);
   const resolved = {
     zone: zone ?? localZone(),
@@ -650,21 +681,11 @@ function resolveOptions(options) {
     now: validNow(o.now) ? Math.floor(o.now) : Date.now(),
   };
   // The local zone may change while a page is open, so only a zone the caller named is kept.
-  if (zone !== null) remember(o, resolved);
+  if (zone !== null) {
+    const fixedNow = validNow(o.now);
+    lastOptions = { zone: o.zone, dateOrder: o.dateOrder, numberUnit: o.numberUnit, now: o.now, fixedNow, resolved };
+  }
   return resolved;
-}
-
-// A filter or a page reads text after text with the same options: the last ones given, as resolved.
-// The record is the engine's own and no reading keeps it, so a clock read again is written into it.
-let lastOptions = null;
-
-function remember(o, resolved) {
-  const fixedNow = validNow(o.now);
-  const ready = () => {
-    if (!fixedNow) resolved.now = Date.now();
-    return resolved;
-  };
-  lastOptions = { zone: o.zone, dateOrder: o.dateOrder, numberUnit: o.numberUnit, now: o.now, ready };
 }
 
 /**
