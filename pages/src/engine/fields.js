@@ -415,8 +415,7 @@ const SHIFT_NOTE = {
  */
 export function dateCandidate(f, tail, opts, meta) {
   if (f === null || f === undefined) return null;
-  // concat, not spreads: JavaScriptCore runs a spread through the iterator protocol.
-  const notes = f.notes.concat(tail.notes);
+  const notes = joined(f.notes, tail.notes);
   const iana = tail.iana ?? null;
   let ms;
   let zone;
@@ -448,6 +447,15 @@ export function dateCandidate(f, tail, opts, meta) {
     notes,
     confident: f.year >= 1000 && f.year <= 9999,
   };
+}
+
+// Copied by hand: JavaScriptCore runs a spread through the iterator protocol, and V8's concat is
+// slower than either; this is asked for every date read.
+function joined(a, b) {
+  const out = [];
+  for (let i = 0; i < a.length; i++) out.push(a[i]);
+  for (let i = 0; i < b.length; i++) out.push(b[i]);
+  return out;
 }
 
 /** The partial parse result of one reading, or null. */
