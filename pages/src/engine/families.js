@@ -185,7 +185,8 @@ const ZONE_WORDS = new Map([['mez', 'CET'], ['mesz', 'CEST'], ['msk', 'MSK'], ['
 
 const ENGLISH = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
-// Built on first use: `orlimo convert` starts an interpreter for each run, and most texts never get here.
+// Built on first use: `orlimo convert` starts an interpreter for each run, and a run that reads no text
+// whole never needs them.
 let tables = null;
 
 // Asked for every text read whole: the building stands apart, so the JIT compiles only the look-up

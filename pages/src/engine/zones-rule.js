@@ -138,7 +138,7 @@ function windowOf(rule, y) {
 
 // The window of the year last asked, with the instants whose standard time falls in that year: the
 // stamps of a log mostly share a year, and finding the year from the instant cost more than the rest.
-let lastYear = { rule: null, from: 0, to: 0, flat: null };
+let lastWindow = { rule: null, from: 0, to: 0, flat: null };
 
 function yearWindow(rule, t) {
   // The changes of the neighbouring years are needed too: a change time may run past midnight
@@ -146,14 +146,14 @@ function yearWindow(rule, t) {
   const y = civilFromDays(Math.floor((t + rule.std) / SEC_PER_DAY)).year;
   const from = daysFromCivil(y, 1, 1) * SEC_PER_DAY - rule.std;
   const to = daysFromCivil(y + 1, 1, 1) * SEC_PER_DAY - rule.std;
-  lastYear = { rule, from, to, flat: windowOf(rule, y) };
-  return lastYear.flat;
+  lastWindow = { rule, from, to, flat: windowOf(rule, y) };
+  return lastWindow.flat;
 }
 
 /** Offset in seconds east of UTC that the rule puts in force at the instant t (seconds). */
 export function ruleOffset(rule, t) {
   if (!rule.start) return rule.std;
-  const flat = rule === lastYear.rule && t >= lastYear.from && t < lastYear.to ? lastYear.flat : yearWindow(rule, t);
+  const flat = rule === lastWindow.rule && t >= lastWindow.from && t < lastWindow.to ? lastWindow.flat : yearWindow(rule, t);
   // The latest change at or before t; of two at the same instant, the later one listed.
   let found = false;
   let bestAt = 0;
