@@ -69,7 +69,9 @@ const RE_KO = new RegExp(
     '(.*)$',
   'i',
 );
-const KO_MARK = /[년월일시분초]|오전|오후|요일|표준시|세계시|^\d{4}\.\s/;
+// The one mark that can stand in ASCII text: "2023. 6. 1." in front.
+export const KO_ASCII_MARK = /^\d{4}\.\s/;
+const KO_MARK = new RegExp(`[년월일시분초]|오전|오후|요일|표준시|세계시|${KO_ASCII_MARK.source}`);
 
 /** "2023. 6. 1. 오전 9:15:00", "2023년 6월 1일 목요일 오후 9시 15분 0초 GMT+9". */
 export function fmtKorean(s, opts) {

@@ -61,9 +61,10 @@ export function otherEpochs(int, frac, digits, opts) {
   }
   if (frac !== undefined) return [];
   const out = [];
-  for (const [d, read] of COUNTS) {
-    if (d !== digits) continue;
-    const c = read(BigInt(int));
+  // By index: every number read asks, and JavaScriptCore destructures each entry through its iterator.
+  for (let i = 0; i < COUNTS.length; i++) {
+    if (COUNTS[i][0] !== digits) continue;
+    const c = COUNTS[i][1](BigInt(int));
     if (plausible(c.ns)) out.push(c);
   }
   return out;

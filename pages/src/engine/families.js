@@ -185,11 +185,15 @@ const ZONE_WORDS = new Map([['mez', 'CET'], ['mesz', 'CEST'], ['msk', 'MSK'], ['
 
 const ENGLISH = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
-// Built on first use: `orlimo convert` starts an interpreter for each run, and most texts never get here.
+// Built on first use: `orlimo convert` starts an interpreter for each run, and a run that reads no text
+// whole never needs them.
 let tables = null;
 
-function localeTables() {
-  if (tables !== null) return tables;
+// Asked for every text read whole: the building stands apart, so the JIT compiles only the look-up
+// into the readers that ask, not the building, which runs once.
+const localeTables = () => tables ?? buildLocaleTables();
+
+function buildLocaleTables() {
   const monthOf = new Map();
   for (const [n, words] of MONTH_WORDS) for (const w of words.split(' ')) monthOf.set(w, n);
   // The gate: a letter outside ASCII, or an ASCII month word the English readers do not know.

@@ -1,7 +1,7 @@
 // What every reading of a text shares: instants and their bounds, the unit tables, the calendar
 // record of a date and time, the zone that follows it, and the candidate made of the two.
 import { utcMs, daysInMonth, wallToEpochMs, offsetSeconds, canonicalZone, formatOffset, wallTime } from './zones.js';
-import { NS_PER_MS } from './units.js';
+import { NS_PER_MS, MS_PER_SEC } from './units.js';
 
 // ±100,000,000 days around the epoch, the range of an ECMAScript Date, in nanoseconds.
 export const MAX_NS = 8640000000000000000000n;
@@ -41,8 +41,22 @@ export const WD =
 // Groups: hour, minute, second, fraction, meridiem letter.
 export const TIME = /(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?(?:\s*([ap])\.?m\.?(?![a-z]))?/;
 
-/** 1–12 for a matched month word. */
-export const monthNum = (s) => MONTHS.indexOf(String(s).slice(0, 3).toLowerCase()) + 1;
+// The three letters of each month, lower-cased and packed into one number (see monthKey).
+const MONTH_KEYS = new Map(MONTHS.map((m, i) => [monthKey(m), i + 1]));
+
+// Setting bit 5 folds an ASCII capital to its small letter and makes no other code a letter, so the
+// key names a month only for its three letters in any case; no code beyond ASCII lower-cases to a
+// letter of a month's name. Codes instead of a lower-cased slice: this runs for every stamp found.
+function monthKey(s) {
+  const a = s.charCodeAt(0) | 32;
+  const b = s.charCodeAt(1) | 32;
+  const c = s.charCodeAt(2) | 32;
+  // A code beyond ASCII would spill into its neighbour's bits.
+  return (a | b | c) < 128 ? (a << 16) | (b << 8) | c : -1;
+}
+
+/** 1–12 for a text that starts with a month's first three letters, in any case; 0 otherwise. */
+export const monthNum = (s) => MONTH_KEYS.get(monthKey(String(s))) ?? 0;
 
 /** Four-digit years as written; two-digit years pivot at 69 ("68" → 2068, "69" → 1969). */
 export function expandYear(y) {
@@ -72,7 +86,14 @@ export function makeFields(year, month, day, t) {
   };
   if (!Number.isInteger(f.year) || !Number.isInteger(f.month) || !Number.isInteger(f.day)) return null;
   if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > daysInMonth(f.year, f.month)) return null;
-  const [hour, minute, second, fraction, meridiem] = t ?? [];
+  // Read by index: JavaScriptCore destructures an array through its iterator, which cost more than
+  // the rest of the record on every date read.
+  const groups = t ?? [];
+  const hour = groups[0];
+  const minute = groups[1];
+  const second = groups[2];
+  const fraction = groups[3];
+  const meridiem = groups[4];
   if (present(hour)) {
     f.hour = Number(hour);
     f.minute = Number(minute);
@@ -295,10 +316,10 @@ function takeToken(rest, tail, opts, ctx) {
   tokensByStart ??= buildTokensByStart();
   const tokens = tokensByStart.get(rest[0]) ?? NO_TOKENS;
   for (let i = 0; i < tokens.length; i++) {
-    const [re, apply] = tokens[i];
-    const m = re.exec(rest);
+    const token = tokens[i];
+    const m = token[0].exec(rest);
     if (m === null) continue;
-    const r = apply(m, tail, opts, ctx);
+    const r = token[1](m, tail, opts, ctx);
     if (r === REJECT) return -1;
     if (r === TAKEN) return m[0].length;
   }
@@ -398,7 +419,7 @@ const SHIFT_NOTE = {
  */
 export function dateCandidate(f, tail, opts, meta) {
   if (f === null || f === undefined) return null;
-  const notes = [...f.notes, ...tail.notes];
+  const notes = joined(f.notes, tail.notes);
   const iana = tail.iana ?? null;
   let ms;
   let zone;
@@ -417,7 +438,8 @@ export function dateCandidate(f, tail, opts, meta) {
     if (read.mark) notes.push(SHIFT_NOTE[read.mark](id));
   }
   if (!Number.isFinite(ms) || Math.abs(ms) > MAX_MS) return null;
-  const ns = BigInt(ms) * NS_PER_MS + BigInt(f.subMs);
+  // Most dates have no digits past the millisecond, and BigInt of a number is slow in JavaScriptCore.
+  const ns = f.subMs === 0 ? BigInt(ms) * NS_PER_MS : BigInt(ms) * NS_PER_MS + BigInt(f.subMs);
   if (!inRange(ns)) return null;
   return {
     id: meta.id ?? 'date',
@@ -431,10 +453,34 @@ export function dateCandidate(f, tail, opts, meta) {
   };
 }
 
+// Copied by hand: JavaScriptCore runs a spread through the iterator protocol, and V8's concat is
+// slower than either; this is asked for every date read.
+function joined(a, b) {
+  const out = [];
+  for (let i = 0; i < a.length; i++) out.push(a[i]);
+  for (let i = 0; i < b.length; i++) out.push(b[i]);
+  return out;
+}
+
 /** The partial parse result of one reading, or null. */
 export const single = (c) => (c ? { candidates: [c], primary: 0 } : null);
 
 const DAY_MS = 86400000;
+
+// The year where a log is read: every stamp of the log asks it again, with a `now` in the same second
+// and zone, and the zone's calendar is not cheap. A wall time depends only on the second, so the last
+// answer holds for the whole of that second.
+const lastYear = { sec: NaN, zone: null, year: 0 };
+
+function yearAt(now, zone) {
+  const sec = Math.floor(now / MS_PER_SEC);
+  if (sec !== lastYear.sec || zone !== lastYear.zone) {
+    lastYear.year = wallTime(now, zone).year;
+    lastYear.sec = sec;
+    lastYear.zone = zone;
+  }
+  return lastYear.year;
+}
 
 /**
  * A reading of a stamp that leaves the year out (syslog, glog, logcat): `build(year)` with this year
@@ -442,7 +488,7 @@ const DAY_MS = 86400000;
  * December's lines read in January land in the right year. The note says which year was assumed.
  */
 export function withAssumedYear(build, zone, opts) {
-  let year = wallTime(opts.now, zone).year;
+  let year = yearAt(opts.now, zone);
   let c = build(year);
   if (c !== null && Number(c.ns / NS_PER_MS) > opts.now + DAY_MS) {
     year -= 1;

@@ -6,7 +6,8 @@
 // it, and `dates` when only a calendar reading counts (a quoted number is a number, not a date). A
 // hostile text holds a hundred spots, so each is read by the one recogniser that knows it rather than
 // by all of them. `needs` is what a text must hold for the finder to be worth running: a month word
-// ("month"), or a quick pattern.
+// ("month"), or a quick pattern; `monthAfter`, what the month word it reads always follows (tested on
+// the two characters before it), so a line whose month words all follow something else is not searched.
 import { MON, WD, monthNum, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
 import { canonicalZone } from './zones.js';
 
@@ -78,6 +79,7 @@ const buildFinders = () => [
     // Common and Combined Log Format, and HAProxy's accept date with milliseconds and no zone.
     re: /\[(\d{1,2}\/[a-z]{3}\/\d{4}:\d{2}:\d{2}:\d{2}(?:[.,]\d{1,9})?(?: [+-]\d{4})?)\]/gi,
     needs: 'month',
+    monthAfter: /\/$/,
     read: (m) => spot(m.index + 1, m[1], { fmt: 'dayFirst' }),
   },
   {
@@ -93,6 +95,7 @@ const buildFinders = () => [
     // RFC 2822 in mail and git headers; the weekday and its comma mark it as a date, not prose.
     re: new RegExp(src(['(?<!\\w)', WD, ',\\s*\\d{1,2}\\s+', MON, '\\s+\\d{4}\\s+\\d{2}:\\d{2}(?::\\d{2})?(?![\\d:])']), 'gi'),
     needs: 'month',
+    monthAfter: /\s$/,
     read: (m) => spot(m.index, m[0], { zone: true, fmt: 'dayFirst' }),
   },
   {
@@ -131,6 +134,7 @@ const buildFinders = () => [
       'gi',
     ),
     needs: 'month',
+    monthAfter: /\d $/,
     read: (m, s, opts) => {
       const text = m[0].slice(m[0].indexOf(' ') + 1);
       const month = monthNum(m[2]);
@@ -169,11 +173,14 @@ const buildFinders = () => [
     re: new RegExp(src(['(?<![\\w.:/-])(?:', WD, ',?\\s+)?\\d{1,2}(?:st|nd|rd|th)?(?:\\s+(?:of\\s+)?|-)', MON,
       '(?:(?:\\s+|,\\s*|-)\\d{4}|-\\d{2})(?![\\w:])(?:', AT_CLOCK, ')?(?![\\w:])']), 'gi'),
     needs: 'month',
+    monthAfter: /[\s-]$/,
     read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'dayFirst', rewrite: withoutOf }),
   },
   {
     // Syslog and `ls -l` without seconds, `last`'s login column: "Mar 17 14:05", in capitals as they print.
     re: new RegExp(`(?<![\\w:])(?:[A-Z][a-z]{2} )?[A-Z][a-z]{2} {1,2}\\d{1,2} \\d{2}:\\d{2}(?![\\d:.])`, 'g'),
+    // The pattern takes any capitalised word; only a month's is read.
+    needs: 'month',
     read: (m, s) => {
       const at = monthNum(m[0]) === 0 ? m.index + 4 : m.index;
       const text = s.slice(at, m.index + m[0].length);
@@ -215,6 +222,7 @@ const buildFinders = () => [
       'gi',
     ),
     needs: 'month',
+    monthAfter: /\s$/,
     read: (m) => spot(m.index, m[0], { zone: true }),
   },
 ];

@@ -24,6 +24,9 @@ const TRAILING_PUNCT = ',;:.';
 const KEY_VALUE = /^["']?[A-Za-z_][\w.-]*["']?\s*[:=]\s*./;
 // "UTC: 2024-11-05 08:00" and "T=…" name the zone or the time, so they are not keys to cut.
 const KEEP_KEY = /^(?:utc|gmt|t)$/i;
+// Kept here rather than written in place, where each line with a key would make the patterns anew.
+const KEY_END = /[:=]/;
+const QUOTES = /["']/g;
 const MAX_PASSES = 4;
 
 /** Trims, unifies white space and unwraps quotes, brackets, trailing punctuation and a leading key. */
@@ -75,8 +78,8 @@ function unwrapOnce(s) {
   if (s.length > 1 && PAIRS.get(s[0]) === s[s.length - 1]) s = s.slice(1, -1).trim();
 
   if (KEY_VALUE.test(s)) {
-    const sep = s.search(/[:=]/);
-    const key = s.slice(0, sep).replace(/["']/g, '');
+    const sep = s.search(KEY_END);
+    const key = s.slice(0, sep).replace(QUOTES, '');
     if (!KEEP_KEY.test(key)) s = s.slice(sep + 1).trim();
   }
   return s;

@@ -3,7 +3,7 @@
 // searched with EXTRACT, and where that finds nothing, with the log-line finders of logs.js.
 import { canonicalZone, localZone } from './zones.js';
 import { normalize, fromChinese } from './normalize.js';
-import { fmtJapanese, fmtKorean, fromChineseExtras } from './cjk.js';
+import { fmtJapanese, fmtKorean, fromChineseExtras, KO_ASCII_MARK } from './cjk.js';
 import { logFinders, READ, WEEKDAY_BEFORE } from './logs.js';
 import { otherEpochs } from './epochs.js';
 import { fmtAsn1, fmtIsoWeek, fmtOracle, fmtCode, fromJapaneseEra, fromLocaleWords } from './families.js';
@@ -106,7 +106,9 @@ export function fmtNumber(s, opts) {
   if (GROUPED.test(s)) s = s.replace(/[,_ ]/g, '');
   const m = RE.number.exec(s);
   if (m === null) return null;
-  const [, sign, int, frac] = m;
+  const sign = m[1];
+  const int = m[2];
+  const frac = m[3];
   const digits = int.replace(LEADING_ZEROS, '').length;
   if (digits > MAX_DIGITS) return null;
   const auto = autoUnit(digits);
@@ -417,7 +419,10 @@ export const MORE_FORMATS = [
 // line is, holds none, and one test of it passes them over together. Only the Korean reader also
 // takes an ASCII form ("2023. 6. 1. 9:15").
 const NON_ASCII = /[\u0080-\uffff]/;
-const ASCII_LOCALE_FORMATS = [fmtKorean];
+// Of the Korean reader's marks only that form can stand in ASCII text, and its own test looks for
+// Hangul at every position of the text first.
+const fmtKoreanAscii = (s, opts) => (KO_ASCII_MARK.test(s) ? fmtKorean(s, opts) : null);
+const ASCII_LOCALE_FORMATS = [fmtKoreanAscii];
 const ASCII_MORE_FORMATS = MORE_FORMATS.filter((f) => f !== fmtJapaneseEra);
 
 // On ASCII text, the characters each recogniser's pattern can start with (its weekday or month word,
@@ -430,7 +435,7 @@ const DAY_START = /[0-9fmstw]/i;
 const FIRST_CHARS = new Map([
   [fmtNumber, /[0-9+-]/], [fmtIds, /[0-9a-fo]/i], [fmtYmd, DIGIT], [fmtIsoBasic, DIGIT], [fmtUnixDate, WORD_START],
   [fmtDayFirst, DAY_START], [fmtMonthFirst, WORD_START], [fmtYearLast, DIGIT], [fmtNow, /n/i],
-  [fmtTimeBeforeYear, WORD_START], [fmtDayTimeYear, DAY_START], [fmtKorean, DIGIT], [fmtAsn1, DIGIT],
+  [fmtTimeBeforeYear, WORD_START], [fmtDayTimeYear, DAY_START], [fmtKoreanAscii, DIGIT], [fmtAsn1, DIGIT],
   [fmtIsoWeek, DIGIT], [fmtOracle, DIGIT],
 ]);
 
@@ -438,12 +443,13 @@ const FIRST_CHARS = new Map([
 // the character of each code, built as codes are met.
 const ASCII_READERS = new Array(128).fill(null);
 
-function asciiReaders(code) {
-  if (ASCII_READERS[code] === null) {
-    const c = String.fromCharCode(code);
-    const may = (fmt) => !FIRST_CHARS.has(fmt) || FIRST_CHARS.get(fmt).test(c);
-    ASCII_READERS[code] = [FORMATS.filter(may), [...ASCII_LOCALE_FORMATS, ...ASCII_MORE_FORMATS].filter(may)];
-  }
+// Asked for every text read whole: the building stands apart, so the JIT compiles only the look-up.
+const asciiReaders = (code) => ASCII_READERS[code] ?? buildAsciiReaders(code);
+
+function buildAsciiReaders(code) {
+  const c = String.fromCharCode(code);
+  const may = (fmt) => !FIRST_CHARS.has(fmt) || FIRST_CHARS.get(fmt).test(c);
+  ASCII_READERS[code] = [FORMATS.filter(may), [...ASCII_LOCALE_FORMATS, ...ASCII_MORE_FORMATS].filter(may)];
   return ASCII_READERS[code];
 }
 
@@ -456,8 +462,8 @@ export function parseWhole(s, opts) {
   // fromChinese leaves ASCII text as it is, and a recogniser that cannot start with its first
   // character reads nothing of it.
   if (ascii && s !== '') {
-    const [formats, more] = asciiReaders(s.charCodeAt(0));
-    return firstReading(formats, s, opts) ?? firstReading(more, s, opts);
+    const readers = asciiReaders(s.charCodeAt(0));
+    return firstReading(readers[0], s, opts) ?? firstReading(readers[1], s, opts);
   }
   const r = readFormats(s, opts);
   if (r !== null) return r;
@@ -572,14 +578,37 @@ function extractHits(s, opts) {
 const WEEKDAY_REACH = 16;
 const startsInsideWord = (s, at, notAfter) => at > 0 && notAfter.test(s[at - 1]);
 
-// Month words in any case: most finders need one, and most lines hold none.
-const MONTH_HINT = /jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec/i;
+// Month words in any case: most finders need one, and most lines hold none. Every finder that needs
+// one reads it at the start of a word (after a space, a slash, a hyphen or a comma), so "primary",
+// "decode" or "summary" do not set them all searching.
+const MONTH_START = /\b(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)/gi;
+
+function monthStarts(s) {
+  const starts = [];
+  MONTH_START.lastIndex = 0;
+  for (let m = MONTH_START.exec(s); m !== null; m = MONTH_START.exec(s)) starts.push(m.index);
+  return starts;
+}
+
+// One scan for the month words spares each finder that reads its month after a given character (a
+// slash, a space) the search of a line whose month words all follow something else: most log lines
+// with a month hold one, which only one or two of the finders can read.
+function monthFollows(finder, s, months) {
+  if (finder.monthAfter === undefined) return true;
+  for (let i = 0; i < months.length; i++) {
+    const at = months[i];
+    if (finder.monthAfter.test(s.slice(Math.max(0, at - 2), at))) return true;
+  }
+  return false;
+}
 
 function logHits(s, opts) {
   const all = [];
-  const month = MONTH_HINT.test(s);
+  const months = monthStarts(s);
   for (const finder of logFinders()) {
-    if (finder.needs === 'month' ? !month : finder.needs !== undefined && !finder.needs.test(s)) continue;
+    if (finder.needs === 'month'
+      ? months.length === 0 || !monthFollows(finder, s, months)
+      : finder.needs !== undefined && !finder.needs.test(s)) continue;
     // exec on the finder's own pattern rather than matchAll, which copies the pattern at every call.
     const { re } = finder;
     re.lastIndex = 0;
@@ -627,15 +656,36 @@ export function extract(s, opts) {
 
 const validNow = (n) => typeof n === 'number' && Number.isFinite(n) && Math.abs(n) <= MAX_MS;
 
+// A filter or a page reads text after text with the same options: the last ones given, as resolved.
+// The record is the engine's own and no reading keeps it, so a clock read again is written into it.
+let lastOptions = null;
+
 function resolveOptions(options) {
   const o = options !== null && typeof options === 'object' ? options : {};
-  return {
-    zone: canonicalZone(o.zone) ?? localZone(),
+  const last = lastOptions;
+  if (last !== null && o.zone === last.zone && o.dateOrder === last.dateOrder && o.numberUnit === last.numberUnit &&
+      o.now === last.now) {
+    if (!last.fixedNow) last.resolved.now = Date.now();
+    return last.resolved;
+  }
+  return freshOptions(o);
+}
+
+function freshOptions(o) {
+  const zone = canonicalZone(o.zone);
+  const resolved = {
+    zone: zone ?? localZone(),
     dateOrder: o.dateOrder === 'DMY' ? 'DMY' : 'MDY',
     numberUnit: o.numberUnit === undefined || o.numberUnit === null || o.numberUnit === '' ? 'auto' : o.numberUnit,
     // Outside the range of epoch milliseconds a `now` could not be placed in a calendar at all.
     now: validNow(o.now) ? Math.floor(o.now) : Date.now(),
   };
+  // The local zone may change while a page is open, so only a zone the caller named is kept.
+  if (zone !== null) {
+    const fixedNow = validNow(o.now);
+    lastOptions = { zone: o.zone, dateOrder: o.dateOrder, numberUnit: o.numberUnit, now: o.now, fixedNow, resolved };
+  }
+  return resolved;
 }
 
 /**
@@ -647,7 +697,9 @@ export function parse(input, options) {
   const text = normalize(input);
   if (text === '' || text.length > MAX_TEXT) return null;
   const r = (text.length <= MAX_WHOLE ? parseWhole(text, opts) : null) ?? extract(text, opts);
-  return r === null ? null : { text, ...r };
+  // Object.assign copies the same properties in the same order as a spread, which JavaScriptCore
+  // runs several times slower.
+  return r === null ? null : Object.assign({ text }, r);
 }
 
 /** Whether the result is sure enough for the card to pop up unasked. */

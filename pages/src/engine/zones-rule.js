@@ -125,13 +125,24 @@ const windowOf = (rule, y) => keptPerYear(WINDOWS, rule, y, () => {
   return flat;
 });
 
-/** Offset in seconds east of UTC that the rule puts in force at the instant t (seconds). */
-export function ruleOffset(rule, t) {
-  if (!rule.start) return rule.std;
+// The window of the year last asked, with the instants whose standard time falls in that year: the
+// stamps of a log mostly share a year, and finding the year from the instant cost more than the rest.
+let lastWindow = { rule: null, from: 0, to: 0, flat: null };
+
+function yearWindow(rule, t) {
   // The changes of the neighbouring years are needed too: a change time may run past midnight
   // ("/25"), and a rule that keeps daylight time all year ends it after the year's last instant.
   const y = civilFromDays(Math.floor((t + rule.std) / SEC_PER_DAY)).year;
-  const flat = windowOf(rule, y);
+  const from = daysFromCivil(y, 1, 1) * SEC_PER_DAY - rule.std;
+  const to = daysFromCivil(y + 1, 1, 1) * SEC_PER_DAY - rule.std;
+  lastWindow = { rule, from, to, flat: windowOf(rule, y) };
+  return lastWindow.flat;
+}
+
+/** Offset in seconds east of UTC that the rule puts in force at the instant t (seconds). */
+export function ruleOffset(rule, t) {
+  if (!rule.start) return rule.std;
+  const flat = rule === lastWindow.rule && t >= lastWindow.from && t < lastWindow.to ? lastWindow.flat : yearWindow(rule, t);
   // The latest change at or before t; of two at the same instant, the later one listed.
   let found = false;
   let bestAt = 0;

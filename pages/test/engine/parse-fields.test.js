@@ -63,7 +63,12 @@ test('fromChinese rewrites Chinese dates and times', () => {
 
 test('two-digit years pivot at 69; month words number from 1', () => {
   assert.deepEqual(['68', '69', '00', '99', '2024', '0999'].map(expandYear), [2068, 1969, 2000, 1999, 2024, 999]);
-  assert.deepEqual(['jan', 'September', 'DEC.'].map(monthNum), [1, 9, 12]);
+  assert.deepEqual(['jan', 'September', 'DEC.', 'nOv 5', 'Mar 17 14:05'].map(monthNum), [1, 9, 12, 11, 3]);
+  // No month: too short, other letters, letters beyond ASCII, and a code whose bits would spell "nov"
+  // if they spilled into its neighbour's.
+  for (const s of ['', 'no', 'nox', 'n\u0000\u6F76', '\u212Aan', 'j\u00E1n', 12, null]) {
+    assert.equal(monthNum(s), 0, JSON.stringify(s));
+  }
 });
 
 test('makeFields validates dates, times and the meridiem', () => {

@@ -31,6 +31,12 @@ const IN_LINES = [
     { iso: '2024-11-05T08:00:00.000Z', label: 'MM/DD/YYYY', found: '11/5/2024 8:00 AM' }],
   ['PHP error_log', '[17-Mar-2023 14:05:09 UTC] PHP Warning:  Undefined variable $x',
     { iso: '2023-03-17T14:05:09.000Z', found: '17-Mar-2023 14:05:09 UTC', zone: fixed(0, 'UTC') }],
+  // A month word in the prose before the stamp, where the stamp's own finder could not read it.
+  ['Apache access log (Common Log Format) after the word "may"',
+    'may retry: 10.0.0.9 - - [10/Oct/2000:13:55:36 -0700] "GET /x" 200',
+    { iso: '2000-10-10T20:55:36.000Z', label: 'Common Log Format', found: '10/Oct/2000:13:55:36 -0700' }],
+  ['PHP error_log after month words', 'Mar batch, may retry: [17-Mar-2023 14:05:09 UTC] PHP Warning: x',
+    { iso: '2023-03-17T14:05:09.000Z', found: '17-Mar-2023 14:05:09 UTC', zone: fixed(0, 'UTC') }],
   ['Gmail reply attribution', 'On Fri, Mar 17, 2023 at 2:05 PM Alice <alice@example.com> wrote:',
     { iso: '2023-03-17T14:05:00.000Z', found: 'Fri, Mar 17, 2023 at 2:05 PM' }],
   ['CSV export with a day-first date (de-DE)', 'alice;17.03.2023 14:05;ok',
