@@ -3,7 +3,8 @@
 //
 // Offsets, the zone list and canonical names come from the IANA database compiled into
 // gen/zones-data.js at build time, not from Intl: the webview's ICU carries 2022 rules and names.
-// Intl only supplies the English short names that CLDR alone knows ("EST", "GMT").
+// The English short names that CLDR alone knows ("EST", "GMT") are asked of Intl there too, once,
+// so nothing here loads ICU.
 import { ALPHA, EPOCH_BASE, ZONES, ZONE_TABLE, TABLES, LINKS, SHORT_NAMES } from './gen/zones-data.js';
 import { fieldsOfSeconds, utcMs } from './calendar.js';
 import { MS_PER_SEC, SEC_PER_DAY, SEC_PER_HOUR, SEC_PER_MIN } from './units.js';
