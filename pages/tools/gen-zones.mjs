@@ -171,7 +171,7 @@ function offsetPeriods({ initial, changes, footer }) {
  * One zone's names as text: per offset, the name from the dawn of time, then each later change as
  * ">from:NAME" (from in base 36 seconds; an empty name for none). Null when the zone has no name.
  */
-function shortNamesOf(compiled, ask) {
+function encodeShortNames(compiled, ask) {
   const byOffset = new Map();
   const note = (offset, from, name) => {
     const runs = byOffset.get(offset);
@@ -286,7 +286,7 @@ export default async function generate({ tzdir = TZDIR, out = OUT, quiet = false
     const compiled = compileZone(readTzif(await readFile(path.join(tzdir, name))));
     // A stale ICU may know a zone only by an older name ("Europe/Kiev").
     const ask = shortNameAsker([name, ...(aliasesOf.get(name) ?? [])]);
-    const named = ask && shortNamesOf(compiled, ask);
+    const named = ask && encodeShortNames(compiled, ask);
     if (named) shortNames.push(`${name}=${named}`);
     const text = encodeZone(compiled);
     if (!tableIndex.has(text)) {
