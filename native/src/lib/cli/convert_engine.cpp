@@ -37,23 +37,43 @@ std::optional<std::string> take_exception(JSCContext* context) {
   return out;
 }
 
-// What one text's run takes from the heap (starting the engine, its bundle and one card), with a
-// little room: about 2.5 MB measured, none of it returned before the process ends.
-constexpr std::size_t kOneTextHeap = std::size_t{3} << 20;
+// What one text's run takes from the heap (starting the engine, its bundle and one card), with room to
+// spare: about 2.5 MB measured, none of it returned before the process ends. Two huge pages.
+constexpr std::size_t kOneTextHeap = std::size_t{4} << 20;
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 
-// Maps that heap in one call. A first touch of a page costs a fault, and under a hypervisor a fault costs
-// about 15 µs: the engine's start faulted in some 550 heap pages one by one, a sixth of the run. The
-// block is freed at once; the heap keeps it (no trimming, no separate maps for large blocks) for the
-// engine to reuse. Kernels before 5.14 refuse the advice, and the pages are then faulted in as before.
+// Maps that heap at once, in huge pages where the system has them. Under a hypervisor the first touch
+// of a 4 KB page is dear, about 10 µs even once the page is mapped, and the engine's start touched some
+// 700 heap pages: a tenth of the run. A 2 MB page costs one touch.
+//
+// A huge page needs a 2 MB range of the heap that nothing has touched yet. The heap grows by moving the
+// program break, so the break is first moved to one page short of a 2 MB boundary (malloc takes the
+// gap for another program's and never touches it): the block's header then lands in that page, and its
+// body starts on the boundary. The block is freed at once; the heap keeps it (no trimming, no separate
+// maps for large blocks) for the engine to reuse. Where huge pages are off the advice is refused and
+// the range is mapped in small pages; kernels before 5.14 refuse that too, and pages are faulted in as
+// the engine touches them.
 void map_heap_at_once(std::size_t bytes) {
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * bytes));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(4 * bytes));
-  void* block = std::malloc(bytes);
-  if (!block) return;
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+  if (void* now = sbrk(0); now != reinterpret_cast<void*>(-1)) {
+    const auto at = reinterpret_cast<std::uintptr_t>(now);
+    const std::uintptr_t before_boundary = ((at + page + kHugePage - 1) & ~(kHugePage - 1)) - page;
+    sbrk(static_cast<std::intptr_t>(before_boundary - at));
+  }
+  void* block = std::malloc(bytes + 2 * page);
+  if (!block) return;
+  const auto first = reinterpret_cast<std::uintptr_t>(block);
+  auto start = (first + kHugePage - 1) & ~(kHugePage - 1);
+  auto end = (first + bytes + 2 * page) & ~(kHugePage - 1);
+  if (end > start) {
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  } else {  // the heap did not start where it was asked to: small pages, all but the block's first
+    start = (first + page - 1) & ~(page - 1);
+    end = (first + bytes) & ~(page - 1);
+  }
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
   std::free(block);
 }
 
