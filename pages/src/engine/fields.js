@@ -42,21 +42,24 @@ export const WD =
 export const TIME = /(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?(?:\s*([ap])\.?m\.?(?![a-z]))?/;
 
 // The three letters of each month, lower-cased and packed into one number (see monthKey).
-const MONTH_KEYS = new Map(MONTHS.map((m, i) => [monthKey(m), i + 1]));
+const MONTH_KEYS = new Map(MONTHS.map((m, i) => [monthKey(m, 0), i + 1]));
 
 // Setting bit 5 folds an ASCII capital to its small letter and makes no other code a letter, so the
 // key names a month only for its three letters in any case; no code beyond ASCII lower-cases to a
 // letter of a month's name. Codes instead of a lower-cased slice: this runs for every stamp found.
-function monthKey(s) {
-  const a = s.charCodeAt(0) | 32;
-  const b = s.charCodeAt(1) | 32;
-  const c = s.charCodeAt(2) | 32;
+function monthKey(s, at) {
+  const a = s.charCodeAt(at) | 32;
+  const b = s.charCodeAt(at + 1) | 32;
+  const c = s.charCodeAt(at + 2) | 32;
   // A code beyond ASCII would spill into its neighbour's bits.
   return (a | b | c) < 128 ? (a << 16) | (b << 8) | c : -1;
 }
 
 /** 1–12 for a text that starts with a month's first three letters, in any case; 0 otherwise. */
-export const monthNum = (s) => MONTH_KEYS.get(monthKey(String(s))) ?? 0;
+export const monthNum = (s) => MONTH_KEYS.get(monthKey(String(s), 0)) ?? 0;
+
+/** The same for the three letters of `s` from `at`, without cutting them out. */
+export const monthAt = (s, at) => MONTH_KEYS.get(monthKey(s, at)) ?? 0;
 
 /** Four-digit years as written; two-digit years pivot at 69 ("68" → 2068, "69" → 1969). */
 export function expandYear(y) {

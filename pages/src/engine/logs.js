@@ -5,10 +5,13 @@
 // written after it is to be read too, `rewrite` when the text needs a change before its reader takes
 // it, and `dates` when only a calendar reading counts (a quoted number is a number, not a date). A
 // hostile text holds a hundred spots, so each is read by the one recogniser that knows it rather than
-// by all of them. `needs` is what a text must hold for the finder to be worth running: a month word
-// ("month"), or a quick pattern; `monthAfter`, what the month word it reads always follows (tested on
-// the two characters before it), so a line whose month words all follow something else is not searched.
-import { MON, WD, monthNum, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
+// by all of them. What a line must hold for a finder to be worth running comes from one scan of the
+// line (scanLine): `needs`, the marks of the line the finder's pattern cannot match without; or for a
+// finder that reads a month word, `fits`, which tells whether a month word at a given spot stands as the
+// pattern would have it, between the characters its pattern puts before and after it. A line none of
+// whose month words fits is not searched; `fromMonth`, that the pattern starts at the month word, so
+// the search starts at the first that fits.
+import { MON, WD, monthNum, monthAt, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
 import { canonicalZone } from './zones.js';
 
 const src = (parts) => parts.map((p) => (p instanceof RegExp ? p.source : p)).join('');
@@ -74,12 +77,128 @@ function withoutLookbehind(finder) {
 /** A weekday word (and its comma and space) written just before `at`, as the finders allow. */
 export const WEEKDAY_BEFORE = new RegExp(`${WD.source},?\\s+$`, 'i');
 
+// The marks of a line (scanLine), each what a finder's pattern cannot match without.
+const SLASHED = 1; // a digit, a slash and a digit
+const GLOG = 2; // a severity letter, four digits, a space and a digit
+const LOGCAT = 4; // a digit, a hyphen, two digits, a space and a digit
+const QUOTE = 8;
+const DASHED = 16; // a digit, a hyphen or a slash, and a digit
+const NUMERIC = 32; // a digit, a slash, a dot or a hyphen, and a digit
+const COMPACT = 64; // a slash, "_" or a hyphen, then 19 or 20 and a digit
+const BASIC = 128; // a digit, T and a digit
+
+const isDigit = (c) => c >= 48 && c <= 57;
+// ASCII letters: setting bit 5 folds a capital to its small letter and makes no other code one.
+const isLetter = (c) => (c | 32) >= 97 && (c | 32) <= 122;
+// White space as a pattern's \s takes it, and every code beyond ASCII with it: a test that lets
+// more through only runs a finder for nothing, while one that let less through would lose a stamp.
+const isSpace = (c) => c === 32 || (c >= 9 && c <= 13) || c > 127;
+
+/**
+ * One scan of a line: the spots of its month words, where a word starts (as the patterns' \b has it)
+ * with a month's three letters in any case, pushed onto `months`; and the marks it holds, as bits.
+ */
+export function scanLine(s, months) {
+  let marks = 0;
+  // Whether the code before is a word code (\w): a month word starts after any other.
+  let inWord = false;
+  for (let i = 0; i < s.length; i++) {
+    const c = s.charCodeAt(i);
+    if (isDigit(c)) {
+      inWord = true;
+      continue;
+    }
+    if (isLetter(c)) {
+      if (!inWord && monthAt(s, i) !== 0) months.push(i);
+      inWord = true;
+      if (c === 84) {
+        if (isDigit(s.charCodeAt(i - 1)) && isDigit(s.charCodeAt(i + 1))) marks |= BASIC;
+      } else if ((c === 73 || c === 87 || c === 69 || c === 70) && isDigit(s.charCodeAt(i + 1)) &&
+        isDigit(s.charCodeAt(i + 2)) && isDigit(s.charCodeAt(i + 3)) && isDigit(s.charCodeAt(i + 4)) &&
+        s.charCodeAt(i + 5) === 32 && isDigit(s.charCodeAt(i + 6))) {
+        marks |= GLOG;
+      }
+      continue;
+    }
+    inWord = c === 95;
+    if (c === 34) {
+      marks |= QUOTE;
+      continue;
+    }
+    // "/", "-", "." and "_": between digits, or before a year's first two digits.
+    if (c !== 47 && c !== 45 && c !== 46 && c !== 95) continue;
+    if (c !== 95 && isDigit(s.charCodeAt(i - 1)) && isDigit(s.charCodeAt(i + 1))) {
+      marks |= NUMERIC;
+      if (c === 47) marks |= SLASHED | DASHED;
+      else if (c === 45) {
+        marks |= DASHED;
+        if (isDigit(s.charCodeAt(i + 2)) && s.charCodeAt(i + 3) === 32 && isDigit(s.charCodeAt(i + 4))) marks |= LOGCAT;
+      }
+    }
+    if (c !== 46) {
+      const a = s.charCodeAt(i + 1);
+      const b = s.charCodeAt(i + 2);
+      if (((a === 49 && b === 57) || (a === 50 && b === 48)) && isDigit(s.charCodeAt(i + 3))) marks |= COMPACT;
+    }
+  }
+  return marks;
+}
+
+// Where the letters of a word from `at` end.
+function wordEnd(s, at) {
+  let i = at;
+  while (isLetter(s.charCodeAt(i))) i++;
+  return i;
+}
+
+// Where a month word from `at` ends, with the dot its pattern allows after it. A pattern's month word
+// is followed by no letter, so it takes all the letters there are.
+function monthEnd(s, at) {
+  const i = wordEnd(s, at);
+  return s.charCodeAt(i) === 46 ? i + 1 : i;
+}
+
+// After white space from `i`: where the first code that is not white space stands, or -1 when there
+// is no white space at `i`.
+function pastSpace(s, i) {
+  if (!isSpace(s.charCodeAt(i))) return -1;
+  let j = i + 1;
+  while (isSpace(s.charCodeAt(j))) j++;
+  return j;
+}
+
+// How many digits stand from `i`.
+function digitsFrom(s, i) {
+  let j = i;
+  while (isDigit(s.charCodeAt(j))) j++;
+  return j - i;
+}
+
+// A three-letter month word, then a space and a digit (after a second space): syslog's and `ls -l`'s.
+const shortMonthThenDay = (s, at) =>
+  wordEnd(s, at) === at + 3 && s.charCodeAt(at + 3) === 32 &&
+  (isDigit(s.charCodeAt(at + 4)) || (s.charCodeAt(at + 4) === 32 && isDigit(s.charCodeAt(at + 5))));
+
+// White space, then one or two digits, at `i`: where the digits end, or -1.
+function spacedDay(s, i) {
+  const j = pastSpace(s, i);
+  if (j < 0) return -1;
+  const n = digitsFrom(s, j);
+  return n === 1 || n === 2 ? j + n : -1;
+}
+
+// "st", "nd", "rd" and "th" after a day, as two codes in small letters.
+const suffix = (a, b) => a * 256 + b;
+const ST = suffix(115, 116);
+const ND = suffix(110, 100);
+const RD = suffix(114, 100);
+const TH = suffix(116, 104);
+
 const buildFinders = () => [
   {
     // Common and Combined Log Format, and HAProxy's accept date with milliseconds and no zone.
     re: /\[(\d{1,2}\/[a-z]{3}\/\d{4}:\d{2}:\d{2}:\d{2}(?:[.,]\d{1,9})?(?: [+-]\d{4})?)\]/gi,
-    needs: 'month',
-    monthAfter: /\/$/,
+    fits: (s, at) => s.charCodeAt(at - 1) === 47 && wordEnd(s, at) === at + 3 && s.charCodeAt(at + 3) === 47,
     read: (m) => spot(m.index + 1, m[1], { fmt: 'dayFirst' }),
   },
   {
@@ -88,26 +207,31 @@ const buildFinders = () => [
       src(['(?<!\\w)(?:', WD, ',?\\s+)?', MON, '\\s+\\d{1,2}\\s+', CLOCK, '(?:\\s+', MID_ZONE, ')?\\s+\\d{4}(?![\\w:])']),
       'gi',
     ),
-    needs: 'month',
+    fits: (s, at) => spacedDay(s, monthEnd(s, at)) >= 0,
+    fromMonth: true,
     read: (m) => spot(m.index, m[0], { zone: true }),
   },
   {
     // RFC 2822 in mail and git headers; the weekday and its comma mark it as a date, not prose.
     re: new RegExp(src(['(?<!\\w)', WD, ',\\s*\\d{1,2}\\s+', MON, '\\s+\\d{4}\\s+\\d{2}:\\d{2}(?::\\d{2})?(?![\\d:])']), 'gi'),
-    needs: 'month',
-    monthAfter: /\s$/,
+    fits: (s, at) => {
+      if (!isSpace(s.charCodeAt(at - 1))) return false;
+      const j = pastSpace(s, monthEnd(s, at));
+      return j >= 0 && digitsFrom(s, j) === 4 && isSpace(s.charCodeAt(j + 4));
+    },
     read: (m) => spot(m.index, m[0], { zone: true, fmt: 'dayFirst' }),
   },
   {
     // nginx's error log and other slashed year-first stamps: "2023/06/01 09:15:00 [error] …".
     re: /(?<![\w./])\d{4}\/\d{2}\/\d{2}[ T]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?(?![\d:])/g,
-    needs: /\d\/\d/,
+    needs: SLASHED,
     read: (m) => spot(m.index, m[0], { zone: true, clock: true, fmt: 'ymd' }),
   },
   {
     // BSD syslog (RFC 3164), after a <PRI> or anywhere in a line, with host and program after it.
     re: new RegExp(`(?<![\\w:])${MON3} {1,2}\\d{1,2} \\d{2}:\\d{2}:\\d{2}(?![\\d:.])`, 'gi'),
-    needs: 'month',
+    fits: shortMonthThenDay,
+    fromMonth: true,
     read: (m, s) => (YEAR_NEXT.test(s.slice(m.index + m[0].length, m.index + m[0].length + 40))
       ? null
       : spot(m.index, m[0], { zone: true, fmt: 'monthFirst' })),
@@ -115,14 +239,14 @@ const buildFinders = () => [
   {
     // glog and klog: "I0601 09:15:00.123456   42 file.go:17] …", severity letter, month, day.
     re: /(?<!\w)[IWEF](\d{2})(\d{2}) (\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(?=\s+\d+\s+[^\s:\]]+:\d+\]|$)/g,
-    needs: /[IWEF]\d{4} \d/,
+    needs: GLOG,
     read: (m, s, opts) =>
       spot(m.index + 1, m[0].slice(1), { result: yearless(m[1], m[2], [m[3], m[4], m[5], m[6]], opts, 'glog') }),
   },
   {
     // Android logcat's threadtime and time formats: "06-01 09:15:00.123  1234  1234 I Tag: …".
     re: /(?<![\w\-/.:])(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3})(?=\s+\d+\s+\d+\s+[VDIWEFA]\s|\s+[VDIWEFA]\/|$)/g,
-    needs: /\d-\d\d \d/,
+    needs: LOGCAT,
     read: (m, s, opts) =>
       spot(m.index, m[0], { result: yearless(m[1], m[2], [m[3], m[4], m[5], m[6]], opts, 'Android logcat') }),
   },
@@ -133,8 +257,16 @@ const buildFinders = () => [
         '(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{3}))?(?= [.\\-*#] |$)',
       'gi',
     ),
-    needs: 'month',
-    monthAfter: /\d $/,
+    // The day before the month word is all the digits there, after "12:M " or "[12] ".
+    fits: (s, at) => {
+      if (!(wordEnd(s, at) === at + 3 && s.charCodeAt(at + 3) === 32 && isDigit(s.charCodeAt(at + 4)) &&
+        s.charCodeAt(at - 1) === 32)) return false;
+      let i = at - 2;
+      while (isDigit(s.charCodeAt(i))) i--;
+      const c = s.charCodeAt(i - 1) | 32;
+      return (at - 2 - i === 1 || at - 2 - i === 2) && s.charCodeAt(i) === 32 &&
+        (c === 120 || c === 99 || c === 115 || c === 109 || c === 125);
+    },
     read: (m, s, opts) => {
       const text = m[0].slice(m[0].indexOf(' ') + 1);
       const month = monthNum(m[2]);
@@ -149,7 +281,7 @@ const buildFinders = () => [
   {
     // A date string quoted inside a longer JSON value: "created_at": "Thu Jun 01 09:15:00 +0000 2023".
     re: /"([^"\\]{6,64})(?=")/g,
-    needs: /"/,
+    needs: QUOTE,
     read: (m) => (DATE_HINT.test(m[1])
       ? spot(m.index + 1, m[1], { dates: true })
       : ID_LIKE.test(m[1]) ? spot(m.index + 1, m[1], { fmt: 'ids' }) : null),
@@ -158,13 +290,23 @@ const buildFinders = () => [
     // Numeric dates with the year last, US or European, with a time after them: "11/5/2024 8:00 AM",
     // a CSV cell "17.03.2023 14:05". Not inside a version, an address or a path ("1.2.2023.4").
     re: new RegExp(`(?<![\\w.\\/:-])\\d{1,2}([/.-])\\d{1,2}\\1\\d{4}(?:${AT_CLOCK})?(?![\\w/:]|[.-]\\d)`, 'gi'),
+    needs: NUMERIC,
     read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'yearLast' }),
   },
   {
     // Month word first with a year: "Mar 17, 2023", "Fri, Mar 17, 2023 at 2:05 PM", `ls -l`'s "Mar 17  2022".
     re: new RegExp(src(['(?<!\\w)(?:', WD, ',?\\s+)?', MON, '\\s+\\d{1,2}(?:st|nd|rd|th)?,?\\s+\\d{4}(?![\\w:])',
       '(?:(?:\\s+at\\s+|\\s*@\\s*|\\s*,?\\s+|t)', CLOCK, ')?(?![\\w:])']), 'gi'),
-    needs: 'month',
+    fits: (s, at) => {
+      let i = spacedDay(s, monthEnd(s, at));
+      if (i < 0) return false;
+      const after = suffix(s.charCodeAt(i) | 32, s.charCodeAt(i + 1) | 32);
+      if (after === ST || after === ND || after === RD || after === TH) i += 2;
+      if (s.charCodeAt(i) === 44) i++;
+      const j = pastSpace(s, i);
+      return j >= 0 && digitsFrom(s, j) >= 4;
+    },
+    fromMonth: true,
     read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'monthFirst' }),
   },
   {
@@ -172,15 +314,24 @@ const buildFinders = () => [
     // Oracle's and Excel's "17-Mar-23" (a two-digit year only between hyphens).
     re: new RegExp(src(['(?<![\\w.:/-])(?:', WD, ',?\\s+)?\\d{1,2}(?:st|nd|rd|th)?(?:\\s+(?:of\\s+)?|-)', MON,
       '(?:(?:\\s+|,\\s*|-)\\d{4}|-\\d{2})(?![\\w:])(?:', AT_CLOCK, ')?(?![\\w:])']), 'gi'),
-    needs: 'month',
-    monthAfter: /[\s-]$/,
+    fits: (s, at) => {
+      const before = s.charCodeAt(at - 1);
+      if (before !== 45 && !isSpace(before)) return false;
+      let i = monthEnd(s, at);
+      const c = s.charCodeAt(i);
+      if (c === 45) i++;
+      else if (c === 44) i = Math.max(i + 1, pastSpace(s, i + 1));
+      else i = pastSpace(s, i);
+      return i >= 0 && digitsFrom(s, i) >= 2;
+    },
     read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'dayFirst', rewrite: withoutOf }),
   },
   {
     // Syslog and `ls -l` without seconds, `last`'s login column: "Mar 17 14:05", in capitals as they print.
     re: new RegExp(`(?<![\\w:])(?:[A-Z][a-z]{2} )?[A-Z][a-z]{2} {1,2}\\d{1,2} \\d{2}:\\d{2}(?![\\d:.])`, 'g'),
-    // The pattern takes any capitalised word; only a month's is read.
-    needs: 'month',
+    // The pattern takes any capitalised word; only a month's is read, written as the pattern has it.
+    fits: (s, at) => shortMonthThenDay(s, at) && s.charCodeAt(at) <= 90 && s.charCodeAt(at + 1) >= 97 &&
+      s.charCodeAt(at + 2) >= 97,
     read: (m, s) => {
       const at = monthNum(m[0]) === 0 ? m.index + 4 : m.index;
       const text = s.slice(at, m.index + m[0].length);
@@ -193,20 +344,20 @@ const buildFinders = () => [
     // Dates without a time: a changelog's "## [2.3.1] - 2023-03-17", a sitemap's <lastmod>,
     // `git log --date=short`, "2023/03/17" in prose. Not inside a path, a version or a longer number.
     re: new RegExp(`(?<![\\w.\\/:-])\\d{4}([-/])\\d{2}\\1\\d{2}(?:\\s+at\\s+${CLOCK})?(?![\\w\\/:-]|\\.\\d)`, 'g'),
-    needs: /\d[-/]\d/,
+    needs: DASHED,
     read: (m) => spot(m.index, m[0], { zone: m[0].includes(':'), clock: m[0].includes(':'), fmt: 'ymd' }),
   },
   {
     // A compact date in a path segment or a file name: "/backups/20230317/", "db-20230317.sql.gz".
     re: /[/_-]((?:19|20)\d{6})(?=[/_.-]|$)/g,
-    needs: /[/_-](?:19|20)\d/,
+    needs: COMPACT,
     read: (m) => spot(m.index + 1, m[1], { fmt: 'compact' }),
   },
   {
     // ISO 8601 basic date-times in text, as iCalendar writes them: "DTSTART:20230317T140509Z",
     // "DTSTART;TZID=Europe/Berlin:20230317T140509".
     re: /(?<![\w])\d{8}T\d{4}(?:\d{2})?(?:[.,]\d{1,9})?(?!\d)/g,
-    needs: /\dT\d/,
+    needs: BASIC,
     read: (m, s, opts) => {
       const tzid = ICAL_TZID.exec(s.slice(Math.max(0, m.index - 64), m.index));
       const zone = tzid === null ? null : canonicalZone(tzid[1]);
@@ -221,8 +372,11 @@ const buildFinders = () => [
       src(['(?<!\\w)(?:', WD, ',?\\s+)?\\d{1,2}\\s+', MON, '\\s+', CLOCK, '(?:\\s+', MID_ZONE, ')?\\s+\\d{4}(?![\\w:])']),
       'gi',
     ),
-    needs: 'month',
-    monthAfter: /\s$/,
+    fits: (s, at) => {
+      if (!isSpace(s.charCodeAt(at - 1))) return false;
+      const i = spacedDay(s, monthEnd(s, at));
+      return i >= 0 && s.charCodeAt(i) === 58;
+    },
     read: (m) => spot(m.index, m[0], { zone: true }),
   },
 ];

@@ -4,7 +4,7 @@
 import { canonicalZone, localZone } from './zones.js';
 import { normalize, fromChinese } from './normalize.js';
 import { fmtJapanese, fmtKorean, fromChineseExtras, KO_ASCII_MARK } from './cjk.js';
-import { logFinders, READ, WEEKDAY_BEFORE } from './logs.js';
+import { logFinders, scanLine, READ, WEEKDAY_BEFORE } from './logs.js';
 import { otherEpochs } from './epochs.js';
 import { fmtAsn1, fmtIsoWeek, fmtOracle, fmtCode, fromJapaneseEra, fromLocaleWords } from './families.js';
 import { NS_PER_MS } from './units.js';
@@ -578,41 +578,32 @@ function extractHits(s, opts) {
 const WEEKDAY_REACH = 16;
 const startsInsideWord = (s, at, notAfter) => at > 0 && notAfter.test(s[at - 1]);
 
-// Month words in any case: most finders need one, and most lines hold none. Every finder that needs
-// one reads it at the start of a word (after a space, a slash, a hyphen or a comma), so "primary",
-// "decode" or "summary" do not set them all searching.
-const MONTH_START = /\b(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)/gi;
-
-function monthStarts(s) {
-  const starts = [];
-  MONTH_START.lastIndex = 0;
-  for (let m = MONTH_START.exec(s); m !== null; m = MONTH_START.exec(s)) starts.push(m.index);
-  return starts;
-}
-
-// One scan for the month words spares each finder that reads its month after a given character (a
-// slash, a space) the search of a line whose month words all follow something else: most log lines
-// with a month hold one, which only one or two of the finders can read.
-function monthFollows(finder, s, months) {
-  if (finder.monthAfter === undefined) return true;
-  for (let i = 0; i < months.length; i++) {
-    const at = months[i];
-    if (finder.monthAfter.test(s.slice(Math.max(0, at - 2), at))) return true;
-  }
-  return false;
+// The first spot of `months` where a month word stands as the finder's pattern would have it, or -1.
+function firstFit(finder, s, months) {
+  for (let i = 0; i < months.length; i++) if (finder.fits(s, months[i])) return months[i];
+  return -1;
 }
 
 function logHits(s, opts) {
   const all = [];
-  const months = monthStarts(s);
-  for (const finder of logFinders()) {
-    if (finder.needs === 'month'
-      ? months.length === 0 || !monthFollows(finder, s, months)
-      : finder.needs !== undefined && !finder.needs.test(s)) continue;
+  // One scan of the line for what the finders look for, so a finder whose anchor the line lacks costs
+  // nothing: most lines hold no month word, and most month words only one or two finders can read.
+  const months = [];
+  const marks = scanLine(s, months);
+  const finders = logFinders();
+  for (let f = 0; f < finders.length; f++) {
+    const finder = finders[f];
+    let from = 0;
+    if (finder.fits !== undefined) {
+      from = months.length === 0 ? -1 : firstFit(finder, s, months);
+      if (from < 0) continue;
+      // Every match of a pattern that starts at its month word starts at one that fits.
+      if (finder.fromMonth !== true) from = 0;
+    } else if (finder.needs !== undefined && (marks & finder.needs) === 0) continue;
     // exec on the finder's own pattern rather than matchAll, which copies the pattern at every call.
-    const { re } = finder;
-    re.lastIndex = 0;
-    const { notAfter } = finder;
+    const re = finder.re;
+    re.lastIndex = from;
+    const notAfter = finder.notAfter;
     for (let m = re.exec(s); m !== null; m = re.exec(s)) {
       if (m[0] === '') re.lastIndex++;
       let at = m.index;
