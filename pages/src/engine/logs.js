@@ -10,7 +10,7 @@
 // finder that reads a month word, `fits`, which tells whether a month word at a given spot stands as the
 // pattern would have it, between the characters its pattern puts before and after it. A line none of
 // whose month words fits is not searched; `fromMonth`, that the pattern starts at the month word, so
-// the search starts at the first that fits.
+// it is tried only at those that fit.
 import { MON, WD, monthNum, monthAt, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
 import { canonicalZone } from './zones.js';
 
@@ -51,7 +51,7 @@ let finders = null;
 
 /** The finders, in the order their hits are preferred at the same spot. */
 export function logFinders() {
-  if (finders === null) finders = buildFinders().map(withoutLookbehind);
+  if (finders === null) finders = buildFinders().map(withoutLookbehind).map(withSticky);
   return finders;
 }
 
@@ -73,6 +73,10 @@ function withoutLookbehind(finder) {
   if (weekday) rest = rest.slice(WEEKDAY_GROUP.length);
   return { ...finder, re: new RegExp(rest, finder.re.flags), notAfter: new RegExp(lead[1]), weekday };
 }
+
+// A pattern that starts at its month word is tried at each month word that fits, and nowhere else.
+const withSticky = (finder) =>
+  finder.fromMonth === true ? { ...finder, sticky: new RegExp(finder.re.source, `${finder.re.flags}y`) } : finder;
 
 /** A weekday word (and its comma and space) written just before `at`, as the finders allow. */
 export const WEEKDAY_BEFORE = new RegExp(`${WD.source},?\\s+$`, 'i');
@@ -174,10 +178,15 @@ function digitsFrom(s, i) {
   return j - i;
 }
 
-// A three-letter month word, then a space and a digit (after a second space): syslog's and `ls -l`'s.
-const shortMonthThenDay = (s, at) =>
-  wordEnd(s, at) === at + 3 && s.charCodeAt(at + 3) === 32 &&
-  (isDigit(s.charCodeAt(at + 4)) || (s.charCodeAt(at + 4) === 32 && isDigit(s.charCodeAt(at + 5))));
+// A three-letter month word, one or two spaces, the day, a space and the hour's two digits and colon:
+// syslog's and `ls -l`'s "Mar 17 14:05", "Mar  7 14:05".
+function shortMonthThenClock(s, at) {
+  if (wordEnd(s, at) !== at + 3 || s.charCodeAt(at + 3) !== 32) return false;
+  const day = s.charCodeAt(at + 4) === 32 ? at + 5 : at + 4;
+  const n = digitsFrom(s, day);
+  return (n === 1 || n === 2) && s.charCodeAt(day + n) === 32 && digitsFrom(s, day + n + 1) === 2 &&
+    s.charCodeAt(day + n + 3) === 58;
+}
 
 // White space, then one or two digits, at `i`: where the digits end, or -1.
 function spacedDay(s, i) {
@@ -185,6 +194,14 @@ function spacedDay(s, i) {
   if (j < 0) return -1;
   const n = digitsFrom(s, j);
   return n === 1 || n === 2 ? j + n : -1;
+}
+
+// White space, the day, white space and the hour and its colon, at `i`: date(1)'s " 17 14:05".
+function dayThenClock(s, i) {
+  const day = spacedDay(s, i);
+  if (day < 0) return false;
+  const hour = spacedDay(s, day);
+  return hour >= 0 && s.charCodeAt(hour) === 58;
 }
 
 // "st", "nd", "rd" and "th" after a day, as two codes in small letters.
@@ -207,7 +224,7 @@ const buildFinders = () => [
       src(['(?<!\\w)(?:', WD, ',?\\s+)?', MON, '\\s+\\d{1,2}\\s+', CLOCK, '(?:\\s+', MID_ZONE, ')?\\s+\\d{4}(?![\\w:])']),
       'gi',
     ),
-    fits: (s, at) => spacedDay(s, monthEnd(s, at)) >= 0,
+    fits: (s, at) => dayThenClock(s, monthEnd(s, at)),
     fromMonth: true,
     read: (m) => spot(m.index, m[0], { zone: true }),
   },
@@ -230,7 +247,7 @@ const buildFinders = () => [
   {
     // BSD syslog (RFC 3164), after a <PRI> or anywhere in a line, with host and program after it.
     re: new RegExp(`(?<![\\w:])${MON3} {1,2}\\d{1,2} \\d{2}:\\d{2}:\\d{2}(?![\\d:.])`, 'gi'),
-    fits: shortMonthThenDay,
+    fits: shortMonthThenClock,
     fromMonth: true,
     read: (m, s) => (YEAR_NEXT.test(s.slice(m.index + m[0].length, m.index + m[0].length + 40))
       ? null
@@ -317,12 +334,13 @@ const buildFinders = () => [
     fits: (s, at) => {
       const before = s.charCodeAt(at - 1);
       if (before !== 45 && !isSpace(before)) return false;
+      // A year after white space or a comma, or two digits of one after a hyphen.
       let i = monthEnd(s, at);
       const c = s.charCodeAt(i);
-      if (c === 45) i++;
-      else if (c === 44) i = Math.max(i + 1, pastSpace(s, i + 1));
+      if (c === 45) return digitsFrom(s, i + 1) >= 2;
+      if (c === 44) i = Math.max(i + 1, pastSpace(s, i + 1));
       else i = pastSpace(s, i);
-      return i >= 0 && digitsFrom(s, i) >= 2;
+      return i >= 0 && digitsFrom(s, i) >= 4;
     },
     read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'dayFirst', rewrite: withoutOf }),
   },
@@ -330,7 +348,7 @@ const buildFinders = () => [
     // Syslog and `ls -l` without seconds, `last`'s login column: "Mar 17 14:05", in capitals as they print.
     re: new RegExp(`(?<![\\w:])(?:[A-Z][a-z]{2} )?[A-Z][a-z]{2} {1,2}\\d{1,2} \\d{2}:\\d{2}(?![\\d:.])`, 'g'),
     // The pattern takes any capitalised word; only a month's is read, written as the pattern has it.
-    fits: (s, at) => shortMonthThenDay(s, at) && s.charCodeAt(at) <= 90 && s.charCodeAt(at + 1) >= 97 &&
+    fits: (s, at) => shortMonthThenClock(s, at) && s.charCodeAt(at) <= 90 && s.charCodeAt(at + 1) >= 97 &&
       s.charCodeAt(at + 2) >= 97,
     read: (m, s) => {
       const at = monthNum(m[0]) === 0 ? m.index + 4 : m.index;

@@ -578,10 +578,31 @@ function extractHits(s, opts) {
 const WEEKDAY_REACH = 16;
 const startsInsideWord = (s, at, notAfter) => at > 0 && notAfter.test(s[at - 1]);
 
-// The first spot of `months` where a month word stands as the finder's pattern would have it, or -1.
-function firstFit(finder, s, months) {
-  for (let i = 0; i < months.length; i++) if (finder.fits(s, months[i])) return months[i];
-  return -1;
+// Whether a month word of `months` stands as the finder's pattern would have it.
+function anyFits(finder, s, months) {
+  for (let i = 0; i < months.length; i++) if (finder.fits(s, months[i])) return true;
+  return false;
+}
+
+// A match of a finder's pattern, read into `all` when it reads as a timestamp; false when it starts
+// inside a word, where the pattern's lookbehind would not have let it match.
+function takeMatch(finder, m, s, opts, all) {
+  const notAfter = finder.notAfter;
+  let at = m.index;
+  if (finder.weekday) {
+    const w = WEEKDAY_BEFORE.exec(s.slice(Math.max(0, at - WEEKDAY_REACH), at));
+    if (w !== null && !startsInsideWord(s, at - w[0].length, notAfter)) at -= w[0].length;
+  }
+  if (notAfter !== undefined && startsInsideWord(s, at, notAfter)) return false;
+  let found = m;
+  if (at !== m.index) {
+    found = [s.slice(at, m.index + m[0].length)];
+    found.index = at;
+  }
+  const spot = finder.read(found, s, opts);
+  const hit = spot === null ? null : readSpot(s, spot, opts);
+  if (hit !== null) all.push(hit);
+  return true;
 }
 
 function logHits(s, opts) {
@@ -593,36 +614,29 @@ function logHits(s, opts) {
   const finders = logFinders();
   for (let f = 0; f < finders.length; f++) {
     const finder = finders[f];
-    let from = 0;
-    if (finder.fits !== undefined) {
-      from = months.length === 0 ? -1 : firstFit(finder, s, months);
-      if (from < 0) continue;
-      // Every match of a pattern that starts at its month word starts at one that fits.
-      if (finder.fromMonth !== true) from = 0;
-    } else if (finder.needs !== undefined && (marks & finder.needs) === 0) continue;
+    if (finder.fromMonth === true) {
+      // Every match of such a pattern starts at a month word that fits; the search would go on after
+      // the end of a match, or one character on from a match inside a word.
+      const re = finder.sticky;
+      let next = 0;
+      for (let i = 0; i < months.length; i++) {
+        const at = months[i];
+        if (at < next || !finder.fits(s, at)) continue;
+        re.lastIndex = at;
+        const m = re.exec(s);
+        if (m !== null && takeMatch(finder, m, s, opts, all)) next = at + m[0].length;
+      }
+      continue;
+    }
+    if (finder.fits !== undefined ? !anyFits(finder, s, months) : finder.needs !== undefined && (marks & finder.needs) === 0) {
+      continue;
+    }
     // exec on the finder's own pattern rather than matchAll, which copies the pattern at every call.
     const re = finder.re;
-    re.lastIndex = from;
-    const notAfter = finder.notAfter;
+    re.lastIndex = 0;
     for (let m = re.exec(s); m !== null; m = re.exec(s)) {
       if (m[0] === '') re.lastIndex++;
-      let at = m.index;
-      if (finder.weekday) {
-        const w = WEEKDAY_BEFORE.exec(s.slice(Math.max(0, at - WEEKDAY_REACH), at));
-        if (w !== null && !startsInsideWord(s, at - w[0].length, notAfter)) at -= w[0].length;
-      }
-      if (notAfter !== undefined && startsInsideWord(s, at, notAfter)) {
-        re.lastIndex = m.index + 1;
-        continue;
-      }
-      let found = m;
-      if (at !== m.index) {
-        found = [s.slice(at, m.index + m[0].length)];
-        found.index = at;
-      }
-      const spot = finder.read(found, s, opts);
-      const hit = spot === null ? null : readSpot(s, spot, opts);
-      if (hit !== null) all.push(hit);
+      if (!takeMatch(finder, m, s, opts, all)) re.lastIndex = m.index + 1;
     }
   }
   all.sort((a, b) => a.at - b.at || b.end - a.end);
