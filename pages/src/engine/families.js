@@ -228,8 +228,8 @@ const isWordCode = (c) => isLetterCode(c) || (c >= 48 && c <= 57) || c === 95;
 // alternatives at every position; nearly every line of a log is ASCII. Every month word is a run of
 // letters, so only such runs are looked up, and only those whose first two letters some word starts
 // with: a pattern of those starts finds them faster than a scan by hand of every character.
-function passesGate(s, t) {
-  if (NON_ASCII.test(s)) return t.gate.test(s);
+function passesGate(s, t, ascii) {
+  if (!ascii && NON_ASCII.test(s)) return t.gate.test(s);
   const re = t.wordStart;
   re.lastIndex = 0;
   while (re.test(s)) {
@@ -253,10 +253,11 @@ const DOTTED_TIME = /(?<!\d[.:])\b(\d{1,2})\.(\d{2})(?:\.(\d{2}))?\b(?![.:]\d)/g
 /**
  * The text with month words of other languages as English three-letter months, weekday words and
  * fillers dropped, and dotted times written with colons; null when it holds no such month word.
+ * `ascii` says that the caller knows the text to hold no code beyond ASCII.
  */
-export function fromLocaleWords(s) {
+export function fromLocaleWords(s, ascii) {
   const t0 = localeTables();
-  if (!passesGate(s, t0)) return null;
+  if (!passesGate(s, t0, ascii === true)) return null;
   const { monthOf, weekdays, fillers } = t0;
   let months = 0;
   let first = true;

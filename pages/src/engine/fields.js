@@ -315,7 +315,22 @@ function buildTokensByStart() {
   return byStart;
 }
 
+// A word of letters that starts with none of z, u or g is tried as a zone name (letters, then a
+// slash) and as an abbreviation (two to five letters); a word of prose after a time, which is neither,
+// is passed over without either pattern.
+function proseWord(rest) {
+  const first = rest.charCodeAt(0) | 32;
+  if (first < 97 || first > 122 || first === 122 || first === 117 || first === 103) return false;
+  let end = 1;
+  while (isAsciiLetter(rest.charCodeAt(end))) end++;
+  if (rest.charCodeAt(end) === 47) return false;
+  return end < 2 || end > 5 || !Object.hasOwn(ABBR, rest.slice(0, end).toUpperCase());
+}
+
+const isAsciiLetter = (c) => (c | 32) >= 97 && (c | 32) <= 122;
+
 function takeToken(rest, tail, opts, ctx) {
+  if (proseWord(rest)) return -1;
   tokensByStart ??= buildTokensByStart();
   const tokens = tokensByStart.get(rest[0]) ?? NO_TOKENS;
   for (let i = 0; i < tokens.length; i++) {
@@ -405,10 +420,18 @@ const ZONE_LIKE = [
   new RegExp(`^(?:${OTHER_ABBR.join('|')})(?![A-Za-z])`),
 ];
 
-// The characters those start with; most words after a time in a line start otherwise.
-const ZONE_LIKE_START = /^[-+\u2212A-Z[(aegipu]/;
-
-const zoneLike = (text) => ZONE_LIKE_START.test(text) && ZONE_LIKE.some((re) => re.test(text));
+// Those that may start with each character: a sign, "[", "(" or a letter of "utc", "gmt", a region
+// or an abbreviation in capitals; most words after a time in a line start otherwise.
+function zoneLike(text) {
+  const c = text.charCodeAt(0);
+  if (c === 43 || c === 45 || c === 0x2212) return ZONE_LIKE[0].test(text);
+  if (c === 91) return ZONE_LIKE[2].test(text);
+  if (c === 40) return ZONE_LIKE[4].test(text);
+  const lower = c | 32;
+  return ((lower === 117 || lower === 103) && ZONE_LIKE[1].test(text)) ||
+    ((lower === 97 || lower === 101 || lower === 105 || lower === 112 || lower === 117) && ZONE_LIKE[3].test(text)) ||
+    (c >= 65 && c <= 90 && ZONE_LIKE[5].test(text));
+}
 
 // wallToEpochMs marks a wall time that does not occur exactly once.
 const SHIFT_NOTE = {

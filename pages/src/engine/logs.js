@@ -11,7 +11,7 @@
 // pattern would have it, between the characters its pattern puts before and after it. A line none of
 // whose month words fits is not searched; `fromMonth`, that the pattern starts at the month word, so
 // it is tried only at those that fit.
-import { MON, WD, monthNum, monthAt, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
+import { MON, WD, MONTHS, monthNum, monthAt, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
 import { canonicalZone } from './zones.js';
 
 const src = (parts) => parts.map((p) => (p instanceof RegExp ? p.source : p)).join('');
@@ -98,6 +98,12 @@ const isLetter = (c) => (c | 32) >= 97 && (c | 32) <= 122;
 // more through only runs a finder for nothing, while one that let less through would lose a stamp.
 const isSpace = (c) => c === 32 || (c >= 9 && c <= 13) || c > 127;
 
+// The first two letters of the months, by their places in the alphabet: a word that starts with no
+// such pair is not looked up. Any code is taken for the second by its low five bits, so a code that
+// is no letter may let a word through to monthAt, which decides; a month's letters always pass.
+const MONTH_PAIRS = new Uint8Array(27 * 32);
+for (const m of MONTHS) MONTH_PAIRS[(m.charCodeAt(0) - 96) * 32 + (m.charCodeAt(1) - 96)] = 1;
+
 /**
  * One scan of a line: the spots of its month words, where a word starts (as the patterns' \b has it)
  * with a month's three letters in any case, pushed onto `months`; and the marks it holds, as bits.
@@ -113,7 +119,9 @@ export function scanLine(s, months) {
       continue;
     }
     if (isLetter(c)) {
-      if (!inWord && monthAt(s, i) !== 0) months.push(i);
+      if (!inWord && MONTH_PAIRS[((c | 32) - 96) * 32 + ((s.charCodeAt(i + 1) | 32) & 31)] === 1 && monthAt(s, i) !== 0) {
+        months.push(i);
+      }
       inWord = true;
       if (c === 84) {
         if (isDigit(s.charCodeAt(i - 1)) && isDigit(s.charCodeAt(i + 1))) marks |= BASIC;

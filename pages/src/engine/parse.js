@@ -405,7 +405,13 @@ export function fmtJapaneseEra(s, opts) {
 
 /** "ven. 17 mars 2023 14:05:09 CET", "17. März 2023 um 14:05": read with English month words. */
 export function fmtLocaleWords(s, opts) {
-  const t = fromLocaleWords(s);
+  const t = fromLocaleWords(s, false);
+  return t === null ? null : firstReading(FORMATS, t, opts);
+}
+
+// The same for a text known to be all ASCII, which need not be searched for other letters again.
+function fmtLocaleWordsAscii(s, opts) {
+  const t = fromLocaleWords(s, true);
   return t === null ? null : firstReading(FORMATS, t, opts);
 }
 
@@ -423,7 +429,8 @@ const NON_ASCII = /[\u0080-\uffff]/;
 // Hangul at every position of the text first.
 const fmtKoreanAscii = (s, opts) => (KO_ASCII_MARK.test(s) ? fmtKorean(s, opts) : null);
 const ASCII_LOCALE_FORMATS = [fmtKoreanAscii];
-const ASCII_MORE_FORMATS = MORE_FORMATS.filter((f) => f !== fmtJapaneseEra);
+const ASCII_MORE_FORMATS = MORE_FORMATS.filter((f) => f !== fmtJapaneseEra)
+  .map((f) => (f === fmtLocaleWords ? fmtLocaleWordsAscii : f));
 
 // On ASCII text, the characters each recogniser's pattern can start with (its weekday or month word,
 // its digits, its sign); a recogniser not named here has a cheap test of its own and is always tried.
@@ -702,9 +709,12 @@ export function parse(input, options) {
   const text = normalize(input);
   if (text === '' || text.length > MAX_TEXT) return null;
   const r = (text.length <= MAX_WHOLE ? parseWhole(text, opts) : null) ?? extract(text, opts);
-  // Object.assign copies the same properties in the same order as a spread, which JavaScriptCore
-  // runs several times slower.
-  return r === null ? null : Object.assign({ text }, r);
+  if (r === null) return null;
+  // Written out rather than copied (a spread, which JavaScriptCore runs several times slower, or
+  // Object.assign): a reading is its candidates and primary, and a found one says what and how many more.
+  return r.found === undefined
+    ? { text, candidates: r.candidates, primary: r.primary }
+    : { text, candidates: r.candidates, primary: r.primary, found: r.found, more: r.more };
 }
 
 /** Whether the result is sure enough for the card to pop up unasked. */
