@@ -503,14 +503,15 @@ function readSpot(s, spot, opts) {
   let unsure = false;
   let read = spot.text;
   if (spot.clock) {
-    const mer = MERIDIEM_AFTER.exec(s.slice(end, end + 8));
+    // Each pattern after the time only where the character or two after it can start it.
+    const mer = mayStart(s, end, MERIDIEM_LETTERS) ? MERIDIEM_AFTER.exec(s.slice(end, end + 8)) : null;
     if (mer !== null) end += mer[0].length;
     read = s.slice(spot.at, end);
     // A range "2:05–3:00 PM EST": the zone, and the meridiem when the first time has none, are the end's.
-    let range = RANGE_AFTER.exec(s.slice(end, end + 24));
+    let range = mayStart(s, end, RANGE_DASHES) ? RANGE_AFTER.exec(s.slice(end, end + 24)) : null;
     // "14:00-15:30 CET": a hyphen glued to a time without seconds reads as an offset, unless the end
     // has a meridiem or the zone after it says otherwise.
-    if (range === null && spot.zone && !HAS_SECONDS.test(read)) {
+    if (range === null && spot.zone && s.charCodeAt(end) === 45 && !HAS_SECONDS.test(read)) {
       const glued = GLUED_RANGE.exec(s.slice(end, end + 24));
       if (glued !== null && (glued[2] !== undefined || zoneAfter(s.slice(end, end + TAIL_WINDOW), opts).clash === true)) {
         range = glued;
@@ -535,6 +536,22 @@ function readSpot(s, spot, opts) {
   if (spot.dates && r.candidates[r.primary].zone === null) return null;
   return { r, found, at: spot.at, end, unsure };
 }
+
+// Whether the code at `i`, or the one after it when white space comes first, is one of `codes`: what
+// MERIDIEM_AFTER and RANGE_AFTER start with. White space as a pattern's \s, with every code beyond
+// ASCII, so that no text either pattern reads is passed over.
+function mayStart(s, i, codes) {
+  let c = s.charCodeAt(i);
+  if (c === 32 || (c >= 9 && c <= 13) || c > 127) {
+    if (codes.includes(c)) return true;
+    c = s.charCodeAt(i + 1);
+  }
+  return codes.includes(c);
+}
+
+// "a", "p" in either case; the dashes of a range, and a hyphen (only after white space).
+const MERIDIEM_LETTERS = [97, 112, 65, 80];
+const RANGE_DASHES = [0x2013, 0x2014, 45];
 
 // The end of a time range: an en or em dash, or a hyphen with white space around it, then a time.
 const RANGE_AFTER = /^(?:\s?[\u2013\u2014]\s?|\s-\s)(\d{1,2}):\d{2}(?::\d{2})?(?:\s?([ap])\.?m\.?(?![a-z]))?/i;
