@@ -33,7 +33,17 @@ const DATE_HINT = /\d[-/.:年월]\s?\d\d|\d\d[-/.:年월]\s?\d|\d\s+[a-z]{3}|[a-
 const yearless = (month, day, t, opts, label) =>
   single(withAssumedYear((y) => dateCandidate(makeFields(y, month, day, t), NO_ZONE, opts, { label }), opts.zone, opts));
 
-const spot = (at, text, more) => ({ at, text, ...more });
+// Every spot with the same fields in the same order (see `uniform`), absent ones empty.
+const spot = (at, text, more) => ({
+  at,
+  text,
+  zone: more.zone === true,
+  clock: more.clock === true,
+  fmt: more.fmt,
+  rewrite: more.rewrite,
+  result: more.result,
+  dates: more.dates === true,
+});
 
 // "17th of March 2023" reads as "17th March 2023".
 const withoutOf = (text) => text.replace(/\s+of\s+/i, ' ');
@@ -51,7 +61,7 @@ let finders = null;
 
 /** The finders, in the order their hits are preferred at the same spot. */
 export function logFinders() {
-  if (finders === null) finders = buildFinders().map(withoutLookbehind).map(withSticky);
+  if (finders === null) finders = buildFinders().map(withoutLookbehind).map(withSticky).map(uniform);
   return finders;
 }
 
@@ -73,6 +83,19 @@ function withoutLookbehind(finder) {
   if (weekday) rest = rest.slice(WEEKDAY_GROUP.length);
   return { ...finder, re: new RegExp(rest, finder.re.flags), notAfter: new RegExp(lead[1]), weekday };
 }
+
+// Every finder with the same fields in the same order, absent ones empty: the search reads them for
+// each finder on every line, and a read of one shape is cheaper than of many.
+const uniform = (finder) => ({
+  re: finder.re,
+  sticky: finder.sticky ?? null,
+  needs: finder.needs ?? 0,
+  fits: finder.fits ?? null,
+  fromMonth: finder.fromMonth === true,
+  notAfter: finder.notAfter ?? null,
+  weekday: finder.weekday === true,
+  read: finder.read,
+});
 
 // A pattern that starts at its month word is tried at each month word that fits, and nowhere else.
 const withSticky = (finder) =>

@@ -588,7 +588,11 @@ function extractHits(s, opts) {
       re.lastIndex = m.index + 1;
       continue;
     }
-    const hit = readSpot(s, { at: m.index, text: m[0], zone: date, clock: date, fmt: date ? 'ymd' : undefined }, opts);
+    const spot = {
+      at: m.index, text: m[0], zone: date, clock: date, fmt: date ? 'ymd' : undefined, rewrite: undefined, result: undefined,
+      dates: false,
+    };
+    const hit = readSpot(s, spot, opts);
     if (hit === null) continue;
     hits.push(hit);
     re.lastIndex = Math.max(re.lastIndex, hit.end);
@@ -617,7 +621,7 @@ function takeMatch(finder, m, s, opts, all) {
     const w = WEEKDAY_BEFORE.exec(s.slice(Math.max(0, at - WEEKDAY_REACH), at));
     if (w !== null && !startsInsideWord(s, at - w[0].length, notAfter)) at -= w[0].length;
   }
-  if (notAfter !== undefined && startsInsideWord(s, at, notAfter)) return false;
+  if (notAfter !== null && startsInsideWord(s, at, notAfter)) return false;
   let found = m;
   if (at !== m.index) {
     found = [s.slice(at, m.index + m[0].length)];
@@ -638,7 +642,7 @@ function logHits(s, opts) {
   const finders = logFinders();
   for (let f = 0; f < finders.length; f++) {
     const finder = finders[f];
-    if (finder.fromMonth === true) {
+    if (finder.fromMonth) {
       // Every match of such a pattern starts at a month word that fits; the search would go on after
       // the end of a match, or one character on from a match inside a word.
       const re = finder.sticky;
@@ -652,7 +656,7 @@ function logHits(s, opts) {
       }
       continue;
     }
-    if (finder.fits !== undefined ? !anyFits(finder, s, months) : finder.needs !== undefined && (marks & finder.needs) === 0) {
+    if (finder.fits !== null ? !anyFits(finder, s, months) : finder.needs !== 0 && (marks & finder.needs) === 0) {
       continue;
     }
     // exec on the finder's own pattern rather than matchAll, which copies the pattern at every call.
