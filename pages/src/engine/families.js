@@ -205,6 +205,11 @@ function buildLocaleTables() {
     fillers: new Set(FILLERS.split(' ')),
     gate: new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${ascii.join('|')})\\b`, 'i'),
     asciiWords: new Set(ascii),
+    // Their first three letters, and their shortest and longest lengths: a word that fails these is
+    // not cut out and looked up.
+    asciiStarts: new Set(ascii.map((w) => threeLetters(w, 0))),
+    shortest: Math.min(...ascii.map((w) => w.length)),
+    longest: Math.max(...ascii.map((w) => w.length)),
     // Where a word of letters starts with the first two letters of one of the ASCII words: the
     // pattern finds those spots, so the words of a line that start otherwise are never looked at.
     wordStart: new RegExp(`\\b(?:${wordStarts(ascii)})`, 'gi'),
@@ -220,6 +225,9 @@ function wordStarts(words) {
 }
 
 const NON_ASCII = /[\u0080-\uffff]/;
+// Three ASCII letters from `at`, in small letters, as one number.
+const threeLetters = (s, at) =>
+  ((s.charCodeAt(at) | 32) << 16) | ((s.charCodeAt(at + 1) | 32) << 8) | (s.charCodeAt(at + 2) | 32);
 const isLetterCode = (c) => (c >= 97 && c <= 122) || (c >= 65 && c <= 90);
 const isWordCode = (c) => isLetterCode(c) || (c >= 48 && c <= 57) || c === 95;
 
@@ -238,7 +246,9 @@ function passesGate(s, t, ascii) {
     while (end < s.length && isLetterCode(s.charCodeAt(end))) end++;
     // Letters then a digit or "_" make a word that is no month word; the next word starts after it.
     const letters = end === s.length || !isWordCode(s.charCodeAt(end));
-    if (letters && t.asciiWords.has(s.slice(start, end).toLowerCase())) return true;
+    const n = end - start;
+    if (letters && n >= t.shortest && n <= t.longest && t.asciiStarts.has(threeLetters(s, start)) &&
+      t.asciiWords.has(s.slice(start, end).toLowerCase())) return true;
     re.lastIndex = end;
   }
   return false;
