@@ -106,6 +106,7 @@ const JAVA_LONG = /^(\d{10}(?:\d{3})?)L$/;
  */
 export function fmtCode(s, opts, read) {
   if (!s.endsWith(')')) {
+    if (!s.endsWith('L')) return null;
     const m = JAVA_LONG.exec(s);
     return m === null ? null : read(m[1], opts);
   }

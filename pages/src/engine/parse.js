@@ -168,12 +168,14 @@ const idCandidate = (id, short, label, precision, ns) =>
 
 /** The creation time inside a MongoDB ObjectId, a UUID of version 7 or 1, or a ULID. */
 export function fmtIds(s) {
+  // Each form is of a fixed length, or for an ObjectId of one at least; a longer line is none of them.
+  if (s.length < 24) return null;
   let m = RE.objectId.exec(s);
   if (m !== null) {
     const sec = BigInt(`0x${m[1].slice(0, 8)}`);
     return idCandidate('objectid', 'ObjectId', 'MongoDB ObjectId', 's', sec * UNIT_NS.s);
   }
-  m = RE.uuid.exec(s);
+  m = s.length === 36 ? RE.uuid.exec(s) : null;
   if (m !== null) {
     const version = m[3];
     if (version === '7') {
@@ -191,7 +193,7 @@ export function fmtIds(s) {
     return null;
   }
   // A run of 26 digits fits the ULID alphabet too, but it is a number, not an identifier.
-  if (RE.ulid.test(s) && /\d/.test(s) && /[a-z]/i.test(s)) {
+  if (s.length === 26 && RE.ulid.test(s) && /\d/.test(s) && /[a-z]/i.test(s)) {
     let ms = 0n;
     for (const c of s.slice(0, 10).toUpperCase()) ms = ms * 32n + BigInt(CROCKFORD.indexOf(c));
     return idCandidate('ulid', 'ULID', 'ULID', 'ms', ms * NS_PER_MS);
