@@ -127,6 +127,23 @@ const isSpace = (c) => c === 32 || (c >= 9 && c <= 13) || c > 127;
 const MONTH_PAIRS = new Uint8Array(27 * 32);
 for (const m of MONTHS) MONTH_PAIRS[(m.charCodeAt(0) - 96) * 32 + (m.charCodeAt(1) - 96)] = 1;
 
+// What each ASCII code is to the scan: a digit, a letter, a letter that starts a mark (T, and the
+// glog severities I, W, E, F), a quote, or a separator of numbers ("/", "-", "." and "_").
+const DIGIT = 1;
+const LETTER = 2;
+const MARK_LETTER = 3;
+const QUOTE_CODE = 4;
+const SEPARATOR = 5;
+const KIND = new Uint8Array(128);
+for (let c = 48; c <= 57; c++) KIND[c] = DIGIT;
+for (let c = 65; c <= 90; c++) KIND[c] = KIND[c + 32] = LETTER;
+for (const c of 'TIWEF') KIND[c.charCodeAt(0)] = MARK_LETTER;
+KIND[34] = QUOTE_CODE;
+for (const c of '/-._') KIND[c.charCodeAt(0)] = SEPARATOR;
+
+// The code at `i`, or 0 past the end: reading past it would cost the compiled scan its speed.
+const codeAt = (s, i) => (i < s.length ? s.charCodeAt(i) : 0);
+
 /**
  * One scan of a line: the spots of its month words, where a word starts (as the patterns' \b has it)
  * with a month's three letters in any case, pushed onto `months`; and the marks it holds, as bits.
@@ -135,46 +152,48 @@ export function scanLine(s, months) {
   let marks = 0;
   // Whether the code before is a word code (\w): a month word starts after any other.
   let inWord = false;
-  for (let i = 0; i < s.length; i++) {
+  let before = 0;
+  const n = s.length;
+  for (let i = 0; i < n; i++) {
     const c = s.charCodeAt(i);
-    if (isDigit(c)) {
-      inWord = true;
-      continue;
-    }
-    if (isLetter(c)) {
-      if (!inWord && MONTH_PAIRS[((c | 32) - 96) * 32 + ((s.charCodeAt(i + 1) | 32) & 31)] === 1 && monthAt(s, i) !== 0) {
+    const kind = c < 128 ? KIND[c] : 0;
+    if (kind === LETTER || kind === MARK_LETTER) {
+      if (!inWord && i + 2 < n && MONTH_PAIRS[((c | 32) - 96) * 32 + ((s.charCodeAt(i + 1) | 32) & 31)] === 1 &&
+        monthAt(s, i) !== 0) {
         months.push(i);
       }
       inWord = true;
-      if (c === 84) {
-        if (isDigit(s.charCodeAt(i - 1)) && isDigit(s.charCodeAt(i + 1))) marks |= BASIC;
-      } else if ((c === 73 || c === 87 || c === 69 || c === 70) && isDigit(s.charCodeAt(i + 1)) &&
-        isDigit(s.charCodeAt(i + 2)) && isDigit(s.charCodeAt(i + 3)) && isDigit(s.charCodeAt(i + 4)) &&
-        s.charCodeAt(i + 5) === 32 && isDigit(s.charCodeAt(i + 6))) {
-        marks |= GLOG;
+      if (kind === MARK_LETTER) {
+        if (c === 84) {
+          if (isDigit(before) && isDigit(codeAt(s, i + 1))) marks |= BASIC;
+        } else if (isDigit(codeAt(s, i + 1)) && isDigit(codeAt(s, i + 2)) && isDigit(codeAt(s, i + 3)) &&
+          isDigit(codeAt(s, i + 4)) && codeAt(s, i + 5) === 32 && isDigit(codeAt(s, i + 6))) {
+          marks |= GLOG;
+        }
       }
-      continue;
-    }
-    inWord = c === 95;
-    if (c === 34) {
-      marks |= QUOTE;
-      continue;
-    }
-    // "/", "-", "." and "_": between digits, or before a year's first two digits.
-    if (c !== 47 && c !== 45 && c !== 46 && c !== 95) continue;
-    if (c !== 95 && isDigit(s.charCodeAt(i - 1)) && isDigit(s.charCodeAt(i + 1))) {
-      marks |= NUMERIC;
-      if (c === 47) marks |= SLASHED | DASHED;
-      else if (c === 45) {
-        marks |= DASHED;
-        if (isDigit(s.charCodeAt(i + 2)) && s.charCodeAt(i + 3) === 32 && isDigit(s.charCodeAt(i + 4))) marks |= LOGCAT;
+    } else if (kind === DIGIT) {
+      inWord = true;
+    } else {
+      inWord = c === 95;
+      if (kind === QUOTE_CODE) marks |= QUOTE;
+      else if (kind === SEPARATOR) {
+        // Between digits, or before a year's first two digits.
+        const a = codeAt(s, i + 1);
+        if (c !== 95 && isDigit(before) && isDigit(a)) {
+          marks |= NUMERIC;
+          if (c === 47) marks |= SLASHED | DASHED;
+          else if (c === 45) {
+            marks |= DASHED;
+            if (isDigit(codeAt(s, i + 2)) && codeAt(s, i + 3) === 32 && isDigit(codeAt(s, i + 4))) marks |= LOGCAT;
+          }
+        }
+        if (c !== 46) {
+          const b = codeAt(s, i + 2);
+          if (((a === 49 && b === 57) || (a === 50 && b === 48)) && isDigit(codeAt(s, i + 3))) marks |= COMPACT;
+        }
       }
     }
-    if (c !== 46) {
-      const a = s.charCodeAt(i + 1);
-      const b = s.charCodeAt(i + 2);
-      if (((a === 49 && b === 57) || (a === 50 && b === 48)) && isDigit(s.charCodeAt(i + 3))) marks |= COMPACT;
-    }
+    before = c;
   }
   return marks;
 }
