@@ -324,13 +324,22 @@ function proseWord(rest) {
   let end = 1;
   while (isAsciiLetter(rest.charCodeAt(end))) end++;
   if (rest.charCodeAt(end) === 47) return false;
-  return end < 2 || end > 5 || !Object.hasOwn(ABBR, rest.slice(0, end).toUpperCase());
+  return end < 2 || end > 5 || !ABBR_KEYS.has(letterKey(rest, end));
 }
 
 const isAsciiLetter = (c) => (c | 32) >= 97 && (c | 32) <= 122;
 
+// Up to five ASCII letters in any case as one number, five bits a letter: a word is looked up among
+// the abbreviations without being cut out and put in capitals.
+function letterKey(s, n) {
+  let key = 0;
+  for (let i = 0; i < n; i++) key = key * 32 + ((s.charCodeAt(i) | 32) - 96);
+  return key;
+}
+
+const ABBR_KEYS = new Set(Object.keys(ABBR).map((k) => letterKey(k, k.length)));
+
 function takeToken(rest, tail, opts, ctx) {
-  if (proseWord(rest)) return -1;
   tokensByStart ??= buildTokensByStart();
   const tokens = tokensByStart.get(rest[0]) ?? NO_TOKENS;
   for (let i = 0; i < tokens.length; i++) {
@@ -355,7 +364,7 @@ function readTail(raw, opts, strict) {
   for (let tokens = 0; tokens < MAX_TOKENS; tokens++) {
     const trimmed = rest.trimStart();
     if (trimmed === '') break;
-    const took = takeToken(trimmed, tail, opts, { apart: trimmed.length < rest.length, strict });
+    const took = proseWord(trimmed) ? -1 : takeToken(trimmed, tail, opts, { apart: trimmed.length < rest.length, strict });
     if (took < 0) break;
     used += rest.length - trimmed.length + took;
     rest = trimmed.slice(took);
