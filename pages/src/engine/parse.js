@@ -635,6 +635,8 @@ function takeMatch(finder, m, s, opts, all) {
   return true;
 }
 
+const byStartThenLonger = (a, b) => a.at - b.at || b.end - a.end;
+
 function logHits(s, opts) {
   const all = [];
   // One scan of the line for what the finders look for, so a finder whose anchor the line lacks costs
@@ -669,7 +671,7 @@ function logHits(s, opts) {
       if (!takeMatch(finder, m, s, opts, all)) re.lastIndex = m.index + 1;
     }
   }
-  all.sort((a, b) => a.at - b.at || b.end - a.end);
+  all.sort(byStartThenLonger);
   const hits = [];
   for (const hit of all) if (hits.length === 0 || hit.at >= hits[hits.length - 1].end) hits.push(hit);
   return hits;
