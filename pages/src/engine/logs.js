@@ -9,8 +9,8 @@
 // line (scanLine): `needs`, the marks of the line the finder's pattern cannot match without; or for a
 // finder that reads a month word, `fits`, which tells whether a month word at a given spot stands as the
 // pattern would have it, between the characters its pattern puts before and after it. A line none of
-// whose month words fits is not searched; `fromMonth`, that the pattern starts at the month word, so
-// it is tried only at those that fit.
+// whose month words fits is not searched; `fromMonth`, that the pattern starts at the month word (or
+// `lead` code units before it), so it is tried only there, at those that fit.
 import { MON, WD, MONTHS, monthNum, monthAt, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
 import { canonicalZone } from './zones.js';
 
@@ -92,6 +92,7 @@ const uniform = (finder) => ({
   needs: finder.needs ?? 0,
   fits: finder.fits ?? null,
   fromMonth: finder.fromMonth === true,
+  lead: finder.lead ?? 0,
   notAfter: finder.notAfter ?? null,
   weekday: finder.weekday === true,
   read: finder.read,
@@ -228,15 +229,23 @@ function digitsFrom(s, i) {
   return j - i;
 }
 
-// A three-letter month word, one or two spaces, the day, a space and the hour's two digits and colon:
-// syslog's and `ls -l`'s "Mar 17 14:05", "Mar  7 14:05".
+// A three-letter month word, one or two spaces, the day, a space, and the hour's two digits and the
+// minutes' after a colon, as syslog and `ls -l` write "Mar 17 14:05", "Mar  7 14:05": where the
+// minutes end, or -1.
 function shortMonthThenClock(s, at) {
-  if (wordEnd(s, at) !== at + 3 || s.charCodeAt(at + 3) !== 32) return false;
+  if (wordEnd(s, at) !== at + 3 || s.charCodeAt(at + 3) !== 32) return -1;
   const day = s.charCodeAt(at + 4) === 32 ? at + 5 : at + 4;
   const n = digitsFrom(s, day);
-  return (n === 1 || n === 2) && s.charCodeAt(day + n) === 32 && digitsFrom(s, day + n + 1) === 2 &&
-    s.charCodeAt(day + n + 3) === 58;
+  const hour = day + n + 1;
+  return (n === 1 || n === 2) && s.charCodeAt(day + n) === 32 && digitsFrom(s, hour) === 2 &&
+    s.charCodeAt(hour + 2) === 58 && digitsFrom(s, hour + 3) === 2 ? hour + 5 : -1;
 }
+
+// A clock's end, as the syslog and `ls -l` patterns want it: no digit, colon or dot after it.
+const clockEnds = (s, i) => {
+  const c = s.charCodeAt(i);
+  return !isDigit(c) && c !== 58 && c !== 46;
+};
 
 // White space, then one or two digits, at `i`: where the digits end, or -1.
 function spacedDay(s, i) {
@@ -297,7 +306,11 @@ const buildFinders = () => [
   {
     // BSD syslog (RFC 3164), after a <PRI> or anywhere in a line, with host and program after it.
     re: new RegExp(`(?<![\\w:])${MON3} {1,2}\\d{1,2} \\d{2}:\\d{2}:\\d{2}(?![\\d:.])`, 'gi'),
-    fits: shortMonthThenClock,
+    // The seconds too.
+    fits: (s, at) => {
+      const i = shortMonthThenClock(s, at);
+      return i >= 0 && s.charCodeAt(i) === 58 && digitsFrom(s, i + 1) === 2 && clockEnds(s, i + 3);
+    },
     fromMonth: true,
     read: (m, s) => (YEAR_NEXT.test(s.slice(m.index + m[0].length, m.index + m[0].length + 40))
       ? null
@@ -398,8 +411,14 @@ const buildFinders = () => [
     // Syslog and `ls -l` without seconds, `last`'s login column: "Mar 17 14:05", in capitals as they print.
     re: new RegExp(`(?<![\\w:])(?:[A-Z][a-z]{2} )?[A-Z][a-z]{2} {1,2}\\d{1,2} \\d{2}:\\d{2}(?![\\d:.])`, 'g'),
     // The pattern takes any capitalised word; only a month's is read, written as the pattern has it.
-    fits: (s, at) => shortMonthThenClock(s, at) && s.charCodeAt(at) <= 90 && s.charCodeAt(at + 1) >= 97 &&
-      s.charCodeAt(at + 2) >= 97,
+    fits: (s, at) => {
+      const i = shortMonthThenClock(s, at);
+      return i >= 0 && clockEnds(s, i) && s.charCodeAt(at) <= 90 && s.charCodeAt(at + 1) >= 97 && s.charCodeAt(at + 2) >= 97;
+    },
+    // It starts at the month word or at the word before it: only there can a match start that reads
+    // as a stamp, or one that covers the start of such a match.
+    fromMonth: true,
+    lead: 4,
     read: (m, s) => {
       const at = monthNum(m[0]) === 0 ? m.index + 4 : m.index;
       const text = s.slice(at, m.index + m[0].length);

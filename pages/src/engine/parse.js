@@ -652,11 +652,15 @@ function logHits(s, opts) {
       const re = finder.sticky;
       let next = 0;
       for (let i = 0; i < months.length; i++) {
-        const at = months[i];
-        if (at < next || !finder.fits(s, at)) continue;
-        re.lastIndex = at;
-        const m = re.exec(s);
-        if (m !== null && takeMatch(finder, m, s, opts, all)) next = at + m[0].length;
+        const month = months[i];
+        if (month < next || !finder.fits(s, month)) continue;
+        for (let at = month - finder.lead; at <= month; at += finder.lead) {
+          if (at < next) continue;
+          re.lastIndex = at;
+          const m = re.exec(s);
+          if (m !== null && takeMatch(finder, m, s, opts, all)) next = at + m[0].length;
+          if (finder.lead === 0) break;
+        }
       }
       continue;
     }
