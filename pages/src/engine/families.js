@@ -16,7 +16,9 @@ const UTC_TIME = /^(\d{2})(\d{2})(\d{2})(\d{2})(\d{2})(\d{2})?(z|[+-]\d{4})$/i;
 /** ASN.1 times end in Z or an offset, which tells them from plain numbers. */
 export function fmtAsn1(s, opts) {
   const c = s.charCodeAt(s.length - 5);
-  if (!/[zZ]$/.test(s) && c !== 43 && c !== 45) return null;
+  // The last code by hand: a pattern anchored only at the end is tried at every position of the text.
+  const last = s.charCodeAt(s.length - 1);
+  if (last !== 122 && last !== 90 && c !== 43 && c !== 45) return null;
   let m = GENERALIZED.exec(s);
   if (m !== null) {
     const tail = parseZoneTail(m[8], opts);

@@ -170,7 +170,8 @@ const idCandidate = (id, short, label, precision, ns) =>
 export function fmtIds(s) {
   // Each form is of a fixed length, or for an ObjectId of one at least; a longer line is none of them.
   if (s.length < 24) return null;
-  let m = RE.objectId.exec(s);
+  // An ObjectId is its 24 digits alone, or written as code: "ObjectId(…)", or with a parenthesis after.
+  let m = s.length === 24 || (s.charCodeAt(0) | 32) === 111 || s.endsWith(')') ? RE.objectId.exec(s) : null;
   if (m !== null) {
     const sec = BigInt(`0x${m[1].slice(0, 8)}`);
     return idCandidate('objectid', 'ObjectId', 'MongoDB ObjectId', 's', sec * UNIT_NS.s);
