@@ -2,7 +2,7 @@
 // Recognisers are tried in the order of FORMATS on the whole text, then LOCALE_FORMATS; longer text is
 // searched with EXTRACT, and where that finds nothing, with the log-line finders of logs.js.
 import { canonicalZone, localZone } from './zones.js';
-import { normalize, fromChinese } from './normalize.js';
+import { normalize, lastWasPlain, fromChinese } from './normalize.js';
 import { fmtJapanese, fmtKorean, fromChineseExtras, KO_ASCII_MARK } from './cjk.js';
 import { logFinders, scanLine, READ, WEEKDAY_BEFORE } from './logs.js';
 import { otherEpochs } from './epochs.js';
@@ -468,7 +468,11 @@ function buildAsciiReaders(code) {
  * MORE_FORMATS, that answers.
  */
 export function parseWhole(s, opts) {
-  const ascii = !NON_ASCII.test(s);
+  return readWhole(s, opts, !NON_ASCII.test(s));
+}
+
+// The same, told whether the text is all ASCII.
+function readWhole(s, opts, ascii) {
   // fromChinese leaves ASCII text as it is, and a recogniser that cannot start with its first
   // character reads nothing of it.
   if (ascii && s !== '') {
@@ -738,7 +742,8 @@ export function parse(input, options) {
   const opts = resolveOptions(options);
   const text = normalize(input);
   if (text === '' || text.length > MAX_TEXT) return null;
-  const r = (text.length <= MAX_WHOLE ? parseWhole(text, opts) : null) ?? extract(text, opts);
+  const whole = text.length <= MAX_WHOLE ? readWhole(text, opts, lastWasPlain() || !NON_ASCII.test(text)) : null;
+  const r = whole ?? extract(text, opts);
   if (r === null) return null;
   // Written out rather than copied (a spread, which JavaScriptCore runs several times slower, or
   // Object.assign): a reading is its candidates and primary, and a found one says what and how many more.
