@@ -624,7 +624,9 @@ function anyFits(finder, s, months) {
 function takeMatch(finder, m, s, opts, all) {
   const notAfter = finder.notAfter;
   let at = m.index;
-  if (finder.weekday) {
+  // A weekday is followed by white space (as \s has it, every code beyond ASCII let through).
+  const before = s.charCodeAt(at - 1);
+  if (finder.weekday && (before === 32 || (before >= 9 && before <= 13) || before > 127)) {
     const w = WEEKDAY_BEFORE.exec(s.slice(Math.max(0, at - WEEKDAY_REACH), at));
     if (w !== null && !startsInsideWord(s, at - w[0].length, notAfter)) at -= w[0].length;
   }
