@@ -338,6 +338,9 @@ function letterKey(s, n) {
 }
 
 const ABBR_KEYS = new Set(Object.keys(ABBR).map((k) => letterKey(k, k.length)));
+// The readings by name, in a map: a property read by a name that varies goes through the engine's
+// shared cache of property shapes, which other code in the page may crowd.
+const ABBR_READINGS = new Map(Object.entries(ABBR));
 
 function takeToken(rest, tail, opts, ctx) {
   tokensByStart ??= buildTokensByStart();
@@ -376,10 +379,10 @@ function readTail(raw, opts, strict) {
   // for a summer one ("-08:00 PDT").
   if (tail.abbr !== null && tail.offsetSec !== null) {
     const season = SUMMER_NAME.test(tail.abbr) ? -3600 : 3600;
-    if (!ABBR[tail.abbr].some((r) => tail.offsetSec === r.offset || tail.offsetSec === r.offset + season)) tail.clash = true;
+    if (!ABBR_READINGS.get(tail.abbr).some((r) => tail.offsetSec === r.offset || tail.offsetSec === r.offset + season)) tail.clash = true;
   }
   if (tail.abbr !== null && !hasZone(tail)) {
-    const readings = ABBR[tail.abbr];
+    const readings = ABBR_READINGS.get(tail.abbr);
     const pick = readings.find((r) => r.when?.test(opts.zone)) ?? readings[0];
     tail.offsetSec = pick.offset;
     tail.label = tail.abbr;

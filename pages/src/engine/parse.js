@@ -97,6 +97,11 @@ const CROCKFORD = '0123456789ABCDEFGHJKMNPQRSTVWXYZ';
 const UUID_V1_EPOCH = 0x01b21dd213814000n;
 const ONE_18 = 10n ** 18n;
 
+// The unit tables in the order of UNITS: read by position rather than by a name that varies.
+const UNIT_NS_IN_ORDER = UNITS.map((u) => UNIT_NS[u]);
+const UNIT_SHORT_IN_ORDER = UNITS.map((u) => UNIT_SHORT[u]);
+const UNIT_LABEL_IN_ORDER = UNITS.map((u) => UNIT_LABEL[u]);
+
 /** The unit a bare number of this many significant digits most likely counts. */
 const autoUnit = (digits) => (digits <= 11 ? 's' : digits <= 14 ? 'ms' : digits <= 17 ? 'us' : 'ns');
 const fracPrecision = (len) => (len <= 3 ? 'ms' : len <= 6 ? 'us' : 'ns');
@@ -117,14 +122,16 @@ export function fmtNumber(s, opts) {
   const fracScaled = frac === undefined ? 0n : BigInt(frac.slice(0, 18).padEnd(18, '0'));
   const candidates = [];
   const whole = BigInt(int);
-  for (const u of UNITS) {
-    let ns = frac === undefined ? whole * UNIT_NS[u] : whole * UNIT_NS[u] + (fracScaled * UNIT_NS[u]) / ONE_18;
+  for (let i = 0; i < UNITS.length; i++) {
+    const u = UNITS[i];
+    const unitNs = UNIT_NS_IN_ORDER[i];
+    let ns = frac === undefined ? whole * unitNs : whole * unitNs + (fracScaled * unitNs) / ONE_18;
     if (sign === '-') ns = -ns;
     if (!inRange(ns)) continue;
     candidates.push({
       id: u,
-      short: UNIT_SHORT[u],
-      label: UNIT_LABEL[u],
+      short: UNIT_SHORT_IN_ORDER[i],
+      label: UNIT_LABEL_IN_ORDER[i],
       ns,
       zone: null,
       precision: u === 's' && frac !== undefined ? fracPrecision(frac.length) : u,
@@ -536,7 +543,7 @@ function readSpot(s, spot, opts) {
     unsure = z.unsure;
   }
   const found = s.slice(spot.at, end).trim();
-  const reader = spot.fmt === undefined ? parseWhole : SPOT_READERS[spot.fmt];
+  const reader = spot.fmt === undefined ? parseWhole : SPOT_READER_BY_NAME.get(spot.fmt);
   const text = spot.rewrite === undefined ? read.trim() : spot.rewrite(read.trim());
   const r = spot.result !== undefined ? spot.result : reader(text, opts);
   if (r === null || !r.candidates[r.primary].confident) return null;
@@ -584,6 +591,10 @@ const SPOT_READERS = Object.assign(READ, {
   ids: fmtIds,
   compact: (s, opts) => single(compactDate(s, opts)),
 });
+
+// Looked up by name for every found spot: a map's look-up costs the same for every name, where a
+// property read by a name that varies goes through the engine's shared cache of property shapes.
+const SPOT_READER_BY_NAME = new Map(Object.entries(SPOT_READERS));
 
 function extractHits(s, opts) {
   const hits = [];
