@@ -16,7 +16,9 @@ const UTC_TIME = /^(\d{2})(\d{2})(\d{2})(\d{2})(\d{2})(\d{2})?(z|[+-]\d{4})$/i;
 /** ASN.1 times end in Z or an offset, which tells them from plain numbers. */
 export function fmtAsn1(s, opts) {
   const c = s.charCodeAt(s.length - 5);
-  if (!/[zZ]$/.test(s) && c !== 43 && c !== 45) return null;
+  // The last code by hand: a pattern anchored only at the end is tried at every position of the text.
+  const last = s.charCodeAt(s.length - 1);
+  if (last !== 122 && last !== 90 && c !== 43 && c !== 45) return null;
   let m = GENERALIZED.exec(s);
   if (m !== null) {
     const tail = parseZoneTail(m[8], opts);
@@ -106,6 +108,7 @@ const JAVA_LONG = /^(\d{10}(?:\d{3})?)L$/;
  */
 export function fmtCode(s, opts, read) {
   if (!s.endsWith(')')) {
+    if (!s.endsWith('L')) return null;
     const m = JAVA_LONG.exec(s);
     return m === null ? null : read(m[1], opts);
   }
@@ -205,6 +208,11 @@ function buildLocaleTables() {
     fillers: new Set(FILLERS.split(' ')),
     gate: new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${ascii.join('|')})\\b`, 'i'),
     asciiWords: new Set(ascii),
+    // Their first three letters, and their shortest and longest lengths: a word that fails these is
+    // not cut out and looked up.
+    asciiStarts: new Set(ascii.map((w) => threeLetters(w, 0))),
+    shortest: Math.min(...ascii.map((w) => w.length)),
+    longest: Math.max(...ascii.map((w) => w.length)),
     // Where a word of letters starts with the first two letters of one of the ASCII words: the
     // pattern finds those spots, so the words of a line that start otherwise are never looked at.
     wordStart: new RegExp(`\\b(?:${wordStarts(ascii)})`, 'gi'),
@@ -220,6 +228,9 @@ function wordStarts(words) {
 }
 
 const NON_ASCII = /[\u0080-\uffff]/;
+// Three ASCII letters from `at`, in small letters, as one number.
+const threeLetters = (s, at) =>
+  ((s.charCodeAt(at) | 32) << 16) | ((s.charCodeAt(at + 1) | 32) << 8) | (s.charCodeAt(at + 2) | 32);
 const isLetterCode = (c) => (c >= 97 && c <= 122) || (c >= 65 && c <= 90);
 const isWordCode = (c) => isLetterCode(c) || (c >= 48 && c <= 57) || c === 95;
 
@@ -228,8 +239,8 @@ const isWordCode = (c) => isLetterCode(c) || (c >= 48 && c <= 57) || c === 95;
 // alternatives at every position; nearly every line of a log is ASCII. Every month word is a run of
 // letters, so only such runs are looked up, and only those whose first two letters some word starts
 // with: a pattern of those starts finds them faster than a scan by hand of every character.
-function passesGate(s, t) {
-  if (NON_ASCII.test(s)) return t.gate.test(s);
+function passesGate(s, t, ascii) {
+  if (!ascii && NON_ASCII.test(s)) return t.gate.test(s);
   const re = t.wordStart;
   re.lastIndex = 0;
   while (re.test(s)) {
@@ -238,7 +249,9 @@ function passesGate(s, t) {
     while (end < s.length && isLetterCode(s.charCodeAt(end))) end++;
     // Letters then a digit or "_" make a word that is no month word; the next word starts after it.
     const letters = end === s.length || !isWordCode(s.charCodeAt(end));
-    if (letters && t.asciiWords.has(s.slice(start, end).toLowerCase())) return true;
+    const n = end - start;
+    if (letters && n >= t.shortest && n <= t.longest && t.asciiStarts.has(threeLetters(s, start)) &&
+      t.asciiWords.has(s.slice(start, end).toLowerCase())) return true;
     re.lastIndex = end;
   }
   return false;
@@ -253,10 +266,11 @@ const DOTTED_TIME = /(?<!\d[.:])\b(\d{1,2})\.(\d{2})(?:\.(\d{2}))?\b(?![.:]\d)/g
 /**
  * The text with month words of other languages as English three-letter months, weekday words and
  * fillers dropped, and dotted times written with colons; null when it holds no such month word.
+ * `ascii` says that the caller knows the text to hold no code beyond ASCII.
  */
-export function fromLocaleWords(s) {
+export function fromLocaleWords(s, ascii) {
   const t0 = localeTables();
-  if (!passesGate(s, t0)) return null;
+  if (!passesGate(s, t0, ascii === true)) return null;
   const { monthOf, weekdays, fillers } = t0;
   let months = 0;
   let first = true;

@@ -42,21 +42,24 @@ export const WD =
 export const TIME = /(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?(?:\s*([ap])\.?m\.?(?![a-z]))?/;
 
 // The three letters of each month, lower-cased and packed into one number (see monthKey).
-const MONTH_KEYS = new Map(MONTHS.map((m, i) => [monthKey(m), i + 1]));
+const MONTH_KEYS = new Map(MONTHS.map((m, i) => [monthKey(m, 0), i + 1]));
 
 // Setting bit 5 folds an ASCII capital to its small letter and makes no other code a letter, so the
 // key names a month only for its three letters in any case; no code beyond ASCII lower-cases to a
 // letter of a month's name. Codes instead of a lower-cased slice: this runs for every stamp found.
-function monthKey(s) {
-  const a = s.charCodeAt(0) | 32;
-  const b = s.charCodeAt(1) | 32;
-  const c = s.charCodeAt(2) | 32;
+function monthKey(s, at) {
+  const a = s.charCodeAt(at) | 32;
+  const b = s.charCodeAt(at + 1) | 32;
+  const c = s.charCodeAt(at + 2) | 32;
   // A code beyond ASCII would spill into its neighbour's bits.
   return (a | b | c) < 128 ? (a << 16) | (b << 8) | c : -1;
 }
 
 /** 1–12 for a text that starts with a month's first three letters, in any case; 0 otherwise. */
-export const monthNum = (s) => MONTH_KEYS.get(monthKey(String(s))) ?? 0;
+export const monthNum = (s) => MONTH_KEYS.get(monthKey(String(s), 0)) ?? 0;
+
+/** The same for the three letters of `s` from `at`, without cutting them out. */
+export const monthAt = (s, at) => MONTH_KEYS.get(monthKey(s, at)) ?? 0;
 
 /** Four-digit years as written; two-digit years pivot at 69 ("68" → 2068, "69" → 1969). */
 export function expandYear(y) {
@@ -312,6 +315,33 @@ function buildTokensByStart() {
   return byStart;
 }
 
+// A word of letters that starts with none of z, u or g is tried as a zone name (letters, then a
+// slash) and as an abbreviation (two to five letters); a word of prose after a time, which is neither,
+// is passed over without either pattern.
+function proseWord(rest) {
+  const first = rest.charCodeAt(0) | 32;
+  if (first < 97 || first > 122 || first === 122 || first === 117 || first === 103) return false;
+  let end = 1;
+  while (isAsciiLetter(rest.charCodeAt(end))) end++;
+  if (rest.charCodeAt(end) === 47) return false;
+  return end < 2 || end > 5 || !ABBR_KEYS.has(letterKey(rest, end));
+}
+
+const isAsciiLetter = (c) => (c | 32) >= 97 && (c | 32) <= 122;
+
+// Up to five ASCII letters in any case as one number, five bits a letter: a word is looked up among
+// the abbreviations without being cut out and put in capitals.
+function letterKey(s, n) {
+  let key = 0;
+  for (let i = 0; i < n; i++) key = key * 32 + ((s.charCodeAt(i) | 32) - 96);
+  return key;
+}
+
+const ABBR_KEYS = new Set(Object.keys(ABBR).map((k) => letterKey(k, k.length)));
+// The readings by name, in a map: a property read by a name that varies goes through the engine's
+// shared cache of property shapes, which other code in the page may crowd.
+const ABBR_READINGS = new Map(Object.entries(ABBR));
+
 function takeToken(rest, tail, opts, ctx) {
   tokensByStart ??= buildTokensByStart();
   const tokens = tokensByStart.get(rest[0]) ?? NO_TOKENS;
@@ -337,7 +367,7 @@ function readTail(raw, opts, strict) {
   for (let tokens = 0; tokens < MAX_TOKENS; tokens++) {
     const trimmed = rest.trimStart();
     if (trimmed === '') break;
-    const took = takeToken(trimmed, tail, opts, { apart: trimmed.length < rest.length, strict });
+    const took = proseWord(trimmed) ? -1 : takeToken(trimmed, tail, opts, { apart: trimmed.length < rest.length, strict });
     if (took < 0) break;
     used += rest.length - trimmed.length + took;
     rest = trimmed.slice(took);
@@ -349,10 +379,10 @@ function readTail(raw, opts, strict) {
   // for a summer one ("-08:00 PDT").
   if (tail.abbr !== null && tail.offsetSec !== null) {
     const season = SUMMER_NAME.test(tail.abbr) ? -3600 : 3600;
-    if (!ABBR[tail.abbr].some((r) => tail.offsetSec === r.offset || tail.offsetSec === r.offset + season)) tail.clash = true;
+    if (!ABBR_READINGS.get(tail.abbr).some((r) => tail.offsetSec === r.offset || tail.offsetSec === r.offset + season)) tail.clash = true;
   }
   if (tail.abbr !== null && !hasZone(tail)) {
-    const readings = ABBR[tail.abbr];
+    const readings = ABBR_READINGS.get(tail.abbr);
     const pick = readings.find((r) => r.when?.test(opts.zone)) ?? readings[0];
     tail.offsetSec = pick.offset;
     tail.label = tail.abbr;
@@ -402,10 +432,18 @@ const ZONE_LIKE = [
   new RegExp(`^(?:${OTHER_ABBR.join('|')})(?![A-Za-z])`),
 ];
 
-// The characters those start with; most words after a time in a line start otherwise.
-const ZONE_LIKE_START = /^[-+\u2212A-Z[(aegipu]/;
-
-const zoneLike = (text) => ZONE_LIKE_START.test(text) && ZONE_LIKE.some((re) => re.test(text));
+// Those that may start with each character: a sign, "[", "(" or a letter of "utc", "gmt", a region
+// or an abbreviation in capitals; most words after a time in a line start otherwise.
+function zoneLike(text) {
+  const c = text.charCodeAt(0);
+  if (c === 43 || c === 45 || c === 0x2212) return ZONE_LIKE[0].test(text);
+  if (c === 91) return ZONE_LIKE[2].test(text);
+  if (c === 40) return ZONE_LIKE[4].test(text);
+  const lower = c | 32;
+  return ((lower === 117 || lower === 103) && ZONE_LIKE[1].test(text)) ||
+    ((lower === 97 || lower === 101 || lower === 105 || lower === 112 || lower === 117) && ZONE_LIKE[3].test(text)) ||
+    (c >= 65 && c <= 90 && ZONE_LIKE[5].test(text));
+}
 
 // wallToEpochMs marks a wall time that does not occur exactly once.
 const SHIFT_NOTE = {

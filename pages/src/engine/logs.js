@@ -5,10 +5,13 @@
 // written after it is to be read too, `rewrite` when the text needs a change before its reader takes
 // it, and `dates` when only a calendar reading counts (a quoted number is a number, not a date). A
 // hostile text holds a hundred spots, so each is read by the one recogniser that knows it rather than
-// by all of them. `needs` is what a text must hold for the finder to be worth running: a month word
-// ("month"), or a quick pattern; `monthAfter`, what the month word it reads always follows (tested on
-// the two characters before it), so a line whose month words all follow something else is not searched.
-import { MON, WD, monthNum, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
+// by all of them. What a line must hold for a finder to be worth running comes from one scan of the
+// line (scanLine): `needs`, the marks of the line the finder's pattern cannot match without; or for a
+// finder that reads a month word, `fits`, which tells whether a month word at a given spot stands as the
+// pattern would have it, between the characters its pattern puts before and after it. A line none of
+// whose month words fits is not searched; `fromMonth`, that the pattern starts at the month word (or
+// `lead` code units before it), so it is tried only there, at those that fit.
+import { MON, WD, MONTHS, monthNum, monthAt, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
 import { canonicalZone } from './zones.js';
 
 const src = (parts) => parts.map((p) => (p instanceof RegExp ? p.source : p)).join('');
@@ -30,7 +33,17 @@ const DATE_HINT = /\d[-/.:年월]\s?\d\d|\d\d[-/.:年월]\s?\d|\d\s+[a-z]{3}|[a-
 const yearless = (month, day, t, opts, label) =>
   single(withAssumedYear((y) => dateCandidate(makeFields(y, month, day, t), NO_ZONE, opts, { label }), opts.zone, opts));
 
-const spot = (at, text, more) => ({ at, text, ...more });
+// Every spot with the same fields in the same order (see `uniform`), absent ones empty.
+const spot = (at, text, more) => ({
+  at,
+  text,
+  zone: more.zone === true,
+  clock: more.clock === true,
+  fmt: more.fmt,
+  rewrite: more.rewrite,
+  result: more.result,
+  dates: more.dates === true,
+});
 
 // "17th of March 2023" reads as "17th March 2023".
 const withoutOf = (text) => text.replace(/\s+of\s+/i, ' ');
@@ -48,7 +61,7 @@ let finders = null;
 
 /** The finders, in the order their hits are preferred at the same spot. */
 export function logFinders() {
-  if (finders === null) finders = buildFinders().map(withoutLookbehind);
+  if (finders === null) finders = buildFinders().map(withoutLookbehind).map(withSticky).map(uniform);
   return finders;
 }
 
@@ -71,15 +84,197 @@ function withoutLookbehind(finder) {
   return { ...finder, re: new RegExp(rest, finder.re.flags), notAfter: new RegExp(lead[1]), weekday };
 }
 
+// Every finder with the same fields in the same order, absent ones empty: the search reads them for
+// each finder on every line, and a read of one shape is cheaper than of many.
+const uniform = (finder) => ({
+  re: finder.re,
+  sticky: finder.sticky ?? null,
+  needs: finder.needs ?? 0,
+  fits: finder.fits ?? null,
+  fromMonth: finder.fromMonth === true,
+  lead: finder.lead ?? 0,
+  notAfter: finder.notAfter ?? null,
+  weekday: finder.weekday === true,
+  read: finder.read,
+});
+
+// A pattern that starts at its month word is tried at each month word that fits, and nowhere else.
+const withSticky = (finder) =>
+  finder.fromMonth === true ? { ...finder, sticky: new RegExp(finder.re.source, `${finder.re.flags}y`) } : finder;
+
 /** A weekday word (and its comma and space) written just before `at`, as the finders allow. */
 export const WEEKDAY_BEFORE = new RegExp(`${WD.source},?\\s+$`, 'i');
+
+// The marks of a line (scanLine), each what a finder's pattern cannot match without.
+const SLASHED = 1; // a digit, a slash and a digit
+const GLOG = 2; // a severity letter, four digits, a space and a digit
+const LOGCAT = 4; // a digit, a hyphen, two digits, a space and a digit
+const QUOTE = 8;
+const DASHED = 16; // a digit, a hyphen or a slash, and a digit
+const NUMERIC = 32; // a digit, a slash, a dot or a hyphen, and a digit
+const COMPACT = 64; // a slash, "_" or a hyphen, then 19 or 20 and a digit
+const BASIC = 128; // a digit, T and a digit
+
+const isDigit = (c) => c >= 48 && c <= 57;
+// ASCII letters: setting bit 5 folds a capital to its small letter and makes no other code one.
+const isLetter = (c) => (c | 32) >= 97 && (c | 32) <= 122;
+// White space as a pattern's \s takes it, and every code beyond ASCII with it: a test that lets
+// more through only runs a finder for nothing, while one that let less through would lose a stamp.
+const isSpace = (c) => c === 32 || (c >= 9 && c <= 13) || c > 127;
+
+// The first two letters of the months, by their places in the alphabet: a word that starts with no
+// such pair is not looked up. Any code is taken for the second by its low five bits, so a code that
+// is no letter may let a word through to monthAt, which decides; a month's letters always pass.
+const MONTH_PAIRS = new Uint8Array(27 * 32);
+for (const m of MONTHS) MONTH_PAIRS[(m.charCodeAt(0) - 96) * 32 + (m.charCodeAt(1) - 96)] = 1;
+
+// What each ASCII code is to the scan: a digit, a letter, a letter that starts a mark (T, and the
+// glog severities I, W, E, F), a quote, or a separator of numbers ("/", "-", "." and "_").
+const DIGIT = 1;
+const LETTER = 2;
+const MARK_LETTER = 3;
+const QUOTE_CODE = 4;
+const SEPARATOR = 5;
+const KIND = new Uint8Array(128);
+for (let c = 48; c <= 57; c++) KIND[c] = DIGIT;
+for (let c = 65; c <= 90; c++) KIND[c] = KIND[c + 32] = LETTER;
+for (const c of 'TIWEF') KIND[c.charCodeAt(0)] = MARK_LETTER;
+KIND[34] = QUOTE_CODE;
+for (const c of '/-._') KIND[c.charCodeAt(0)] = SEPARATOR;
+
+// The code at `i`, or 0 past the end: reading past it would cost the compiled scan its speed.
+const codeAt = (s, i) => (i < s.length ? s.charCodeAt(i) : 0);
+
+/**
+ * One scan of a line: the spots of its month words, where a word starts (as the patterns' \b has it)
+ * with a month's three letters in any case, pushed onto `months`; and the marks it holds, as bits.
+ */
+export function scanLine(s, months) {
+  let marks = 0;
+  // Whether the code before is a word code (\w): a month word starts after any other.
+  let inWord = false;
+  let before = 0;
+  const n = s.length;
+  for (let i = 0; i < n; i++) {
+    const c = s.charCodeAt(i);
+    const kind = c < 128 ? KIND[c] : 0;
+    if (kind === LETTER || kind === MARK_LETTER) {
+      if (!inWord && i + 2 < n && MONTH_PAIRS[((c | 32) - 96) * 32 + ((s.charCodeAt(i + 1) | 32) & 31)] === 1 &&
+        monthAt(s, i) !== 0) {
+        months.push(i);
+      }
+      inWord = true;
+      if (kind === MARK_LETTER) {
+        if (c === 84) {
+          if (isDigit(before) && isDigit(codeAt(s, i + 1))) marks |= BASIC;
+        } else if (isDigit(codeAt(s, i + 1)) && isDigit(codeAt(s, i + 2)) && isDigit(codeAt(s, i + 3)) &&
+          isDigit(codeAt(s, i + 4)) && codeAt(s, i + 5) === 32 && isDigit(codeAt(s, i + 6))) {
+          marks |= GLOG;
+        }
+      }
+    } else if (kind === DIGIT) {
+      inWord = true;
+    } else {
+      inWord = c === 95;
+      if (kind === QUOTE_CODE) marks |= QUOTE;
+      else if (kind === SEPARATOR) {
+        // Between digits, or before a year's first two digits.
+        const a = codeAt(s, i + 1);
+        if (c !== 95 && isDigit(before) && isDigit(a)) {
+          marks |= NUMERIC;
+          if (c === 47) marks |= SLASHED | DASHED;
+          else if (c === 45) {
+            marks |= DASHED;
+            if (isDigit(codeAt(s, i + 2)) && codeAt(s, i + 3) === 32 && isDigit(codeAt(s, i + 4))) marks |= LOGCAT;
+          }
+        }
+        if (c !== 46) {
+          const b = codeAt(s, i + 2);
+          if (((a === 49 && b === 57) || (a === 50 && b === 48)) && isDigit(codeAt(s, i + 3))) marks |= COMPACT;
+        }
+      }
+    }
+    before = c;
+  }
+  return marks;
+}
+
+// Where the letters of a word from `at` end.
+function wordEnd(s, at) {
+  let i = at;
+  while (isLetter(s.charCodeAt(i))) i++;
+  return i;
+}
+
+// Where a month word from `at` ends, with the dot its pattern allows after it. A pattern's month word
+// is followed by no letter, so it takes all the letters there are.
+function monthEnd(s, at) {
+  const i = wordEnd(s, at);
+  return s.charCodeAt(i) === 46 ? i + 1 : i;
+}
+
+// After white space from `i`: where the first code that is not white space stands, or -1 when there
+// is no white space at `i`.
+function pastSpace(s, i) {
+  if (!isSpace(s.charCodeAt(i))) return -1;
+  let j = i + 1;
+  while (isSpace(s.charCodeAt(j))) j++;
+  return j;
+}
+
+// How many digits stand from `i`.
+function digitsFrom(s, i) {
+  let j = i;
+  while (isDigit(s.charCodeAt(j))) j++;
+  return j - i;
+}
+
+// A three-letter month word, one or two spaces, the day, a space, and the hour's two digits and the
+// minutes' after a colon, as syslog and `ls -l` write "Mar 17 14:05", "Mar  7 14:05": where the
+// minutes end, or -1.
+function shortMonthThenClock(s, at) {
+  if (wordEnd(s, at) !== at + 3 || s.charCodeAt(at + 3) !== 32) return -1;
+  const day = s.charCodeAt(at + 4) === 32 ? at + 5 : at + 4;
+  const n = digitsFrom(s, day);
+  const hour = day + n + 1;
+  return (n === 1 || n === 2) && s.charCodeAt(day + n) === 32 && digitsFrom(s, hour) === 2 &&
+    s.charCodeAt(hour + 2) === 58 && digitsFrom(s, hour + 3) === 2 ? hour + 5 : -1;
+}
+
+// A clock's end, as the syslog and `ls -l` patterns want it: no digit, colon or dot after it.
+const clockEnds = (s, i) => {
+  const c = s.charCodeAt(i);
+  return !isDigit(c) && c !== 58 && c !== 46;
+};
+
+// White space, then one or two digits, at `i`: where the digits end, or -1.
+function spacedDay(s, i) {
+  const j = pastSpace(s, i);
+  if (j < 0) return -1;
+  const n = digitsFrom(s, j);
+  return n === 1 || n === 2 ? j + n : -1;
+}
+
+// White space, the day, white space and the hour and its colon, at `i`: date(1)'s " 17 14:05".
+function dayThenClock(s, i) {
+  const day = spacedDay(s, i);
+  if (day < 0) return false;
+  const hour = spacedDay(s, day);
+  return hour >= 0 && s.charCodeAt(hour) === 58;
+}
+
+// "st", "nd", "rd" and "th" after a day, as two codes in small letters.
+const suffix = (a, b) => a * 256 + b;
+const ST = suffix(115, 116);
+const ND = suffix(110, 100);
+const RD = suffix(114, 100);
+const TH = suffix(116, 104);
 
 const buildFinders = () => [
   {
     // Common and Combined Log Format, and HAProxy's accept date with milliseconds and no zone.
     re: /\[(\d{1,2}\/[a-z]{3}\/\d{4}:\d{2}:\d{2}:\d{2}(?:[.,]\d{1,9})?(?: [+-]\d{4})?)\]/gi,
-    needs: 'month',
-    monthAfter: /\/$/,
+    fits: (s, at) => s.charCodeAt(at - 1) === 47 && wordEnd(s, at) === at + 3 && s.charCodeAt(at + 3) === 47,
     read: (m) => spot(m.index + 1, m[1], { fmt: 'dayFirst' }),
   },
   {
@@ -88,26 +283,35 @@ const buildFinders = () => [
       src(['(?<!\\w)(?:', WD, ',?\\s+)?', MON, '\\s+\\d{1,2}\\s+', CLOCK, '(?:\\s+', MID_ZONE, ')?\\s+\\d{4}(?![\\w:])']),
       'gi',
     ),
-    needs: 'month',
+    fits: (s, at) => dayThenClock(s, monthEnd(s, at)),
+    fromMonth: true,
     read: (m) => spot(m.index, m[0], { zone: true }),
   },
   {
     // RFC 2822 in mail and git headers; the weekday and its comma mark it as a date, not prose.
     re: new RegExp(src(['(?<!\\w)', WD, ',\\s*\\d{1,2}\\s+', MON, '\\s+\\d{4}\\s+\\d{2}:\\d{2}(?::\\d{2})?(?![\\d:])']), 'gi'),
-    needs: 'month',
-    monthAfter: /\s$/,
+    fits: (s, at) => {
+      if (!isSpace(s.charCodeAt(at - 1))) return false;
+      const j = pastSpace(s, monthEnd(s, at));
+      return j >= 0 && digitsFrom(s, j) === 4 && isSpace(s.charCodeAt(j + 4));
+    },
     read: (m) => spot(m.index, m[0], { zone: true, fmt: 'dayFirst' }),
   },
   {
     // nginx's error log and other slashed year-first stamps: "2023/06/01 09:15:00 [error] …".
     re: /(?<![\w./])\d{4}\/\d{2}\/\d{2}[ T]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?(?![\d:])/g,
-    needs: /\d\/\d/,
+    needs: SLASHED,
     read: (m) => spot(m.index, m[0], { zone: true, clock: true, fmt: 'ymd' }),
   },
   {
     // BSD syslog (RFC 3164), after a <PRI> or anywhere in a line, with host and program after it.
     re: new RegExp(`(?<![\\w:])${MON3} {1,2}\\d{1,2} \\d{2}:\\d{2}:\\d{2}(?![\\d:.])`, 'gi'),
-    needs: 'month',
+    // The seconds too.
+    fits: (s, at) => {
+      const i = shortMonthThenClock(s, at);
+      return i >= 0 && s.charCodeAt(i) === 58 && digitsFrom(s, i + 1) === 2 && clockEnds(s, i + 3);
+    },
+    fromMonth: true,
     read: (m, s) => (YEAR_NEXT.test(s.slice(m.index + m[0].length, m.index + m[0].length + 40))
       ? null
       : spot(m.index, m[0], { zone: true, fmt: 'monthFirst' })),
@@ -115,14 +319,14 @@ const buildFinders = () => [
   {
     // glog and klog: "I0601 09:15:00.123456   42 file.go:17] …", severity letter, month, day.
     re: /(?<!\w)[IWEF](\d{2})(\d{2}) (\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(?=\s+\d+\s+[^\s:\]]+:\d+\]|$)/g,
-    needs: /[IWEF]\d{4} \d/,
+    needs: GLOG,
     read: (m, s, opts) =>
       spot(m.index + 1, m[0].slice(1), { result: yearless(m[1], m[2], [m[3], m[4], m[5], m[6]], opts, 'glog') }),
   },
   {
     // Android logcat's threadtime and time formats: "06-01 09:15:00.123  1234  1234 I Tag: …".
     re: /(?<![\w\-/.:])(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3})(?=\s+\d+\s+\d+\s+[VDIWEFA]\s|\s+[VDIWEFA]\/|$)/g,
-    needs: /\d-\d\d \d/,
+    needs: LOGCAT,
     read: (m, s, opts) =>
       spot(m.index, m[0], { result: yearless(m[1], m[2], [m[3], m[4], m[5], m[6]], opts, 'Android logcat') }),
   },
@@ -133,8 +337,16 @@ const buildFinders = () => [
         '(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{3}))?(?= [.\\-*#] |$)',
       'gi',
     ),
-    needs: 'month',
-    monthAfter: /\d $/,
+    // The day before the month word is all the digits there, after "12:M " or "[12] ".
+    fits: (s, at) => {
+      if (!(wordEnd(s, at) === at + 3 && s.charCodeAt(at + 3) === 32 && isDigit(s.charCodeAt(at + 4)) &&
+        s.charCodeAt(at - 1) === 32)) return false;
+      let i = at - 2;
+      while (isDigit(s.charCodeAt(i))) i--;
+      const c = s.charCodeAt(i - 1) | 32;
+      return (at - 2 - i === 1 || at - 2 - i === 2) && s.charCodeAt(i) === 32 &&
+        (c === 120 || c === 99 || c === 115 || c === 109 || c === 125);
+    },
     read: (m, s, opts) => {
       const text = m[0].slice(m[0].indexOf(' ') + 1);
       const month = monthNum(m[2]);
@@ -149,7 +361,7 @@ const buildFinders = () => [
   {
     // A date string quoted inside a longer JSON value: "created_at": "Thu Jun 01 09:15:00 +0000 2023".
     re: /"([^"\\]{6,64})(?=")/g,
-    needs: /"/,
+    needs: QUOTE,
     read: (m) => (DATE_HINT.test(m[1])
       ? spot(m.index + 1, m[1], { dates: true })
       : ID_LIKE.test(m[1]) ? spot(m.index + 1, m[1], { fmt: 'ids' }) : null),
@@ -158,13 +370,23 @@ const buildFinders = () => [
     // Numeric dates with the year last, US or European, with a time after them: "11/5/2024 8:00 AM",
     // a CSV cell "17.03.2023 14:05". Not inside a version, an address or a path ("1.2.2023.4").
     re: new RegExp(`(?<![\\w.\\/:-])\\d{1,2}([/.-])\\d{1,2}\\1\\d{4}(?:${AT_CLOCK})?(?![\\w/:]|[.-]\\d)`, 'gi'),
+    needs: NUMERIC,
     read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'yearLast' }),
   },
   {
     // Month word first with a year: "Mar 17, 2023", "Fri, Mar 17, 2023 at 2:05 PM", `ls -l`'s "Mar 17  2022".
     re: new RegExp(src(['(?<!\\w)(?:', WD, ',?\\s+)?', MON, '\\s+\\d{1,2}(?:st|nd|rd|th)?,?\\s+\\d{4}(?![\\w:])',
       '(?:(?:\\s+at\\s+|\\s*@\\s*|\\s*,?\\s+|t)', CLOCK, ')?(?![\\w:])']), 'gi'),
-    needs: 'month',
+    fits: (s, at) => {
+      let i = spacedDay(s, monthEnd(s, at));
+      if (i < 0) return false;
+      const after = suffix(s.charCodeAt(i) | 32, s.charCodeAt(i + 1) | 32);
+      if (after === ST || after === ND || after === RD || after === TH) i += 2;
+      if (s.charCodeAt(i) === 44) i++;
+      const j = pastSpace(s, i);
+      return j >= 0 && digitsFrom(s, j) >= 4;
+    },
+    fromMonth: true,
     read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'monthFirst' }),
   },
   {
@@ -172,15 +394,31 @@ const buildFinders = () => [
     // Oracle's and Excel's "17-Mar-23" (a two-digit year only between hyphens).
     re: new RegExp(src(['(?<![\\w.:/-])(?:', WD, ',?\\s+)?\\d{1,2}(?:st|nd|rd|th)?(?:\\s+(?:of\\s+)?|-)', MON,
       '(?:(?:\\s+|,\\s*|-)\\d{4}|-\\d{2})(?![\\w:])(?:', AT_CLOCK, ')?(?![\\w:])']), 'gi'),
-    needs: 'month',
-    monthAfter: /[\s-]$/,
+    fits: (s, at) => {
+      const before = s.charCodeAt(at - 1);
+      if (before !== 45 && !isSpace(before)) return false;
+      // A year after white space or a comma, or two digits of one after a hyphen.
+      let i = monthEnd(s, at);
+      const c = s.charCodeAt(i);
+      if (c === 45) return digitsFrom(s, i + 1) >= 2;
+      if (c === 44) i = Math.max(i + 1, pastSpace(s, i + 1));
+      else i = pastSpace(s, i);
+      return i >= 0 && digitsFrom(s, i) >= 4;
+    },
     read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'dayFirst', rewrite: withoutOf }),
   },
   {
     // Syslog and `ls -l` without seconds, `last`'s login column: "Mar 17 14:05", in capitals as they print.
     re: new RegExp(`(?<![\\w:])(?:[A-Z][a-z]{2} )?[A-Z][a-z]{2} {1,2}\\d{1,2} \\d{2}:\\d{2}(?![\\d:.])`, 'g'),
-    // The pattern takes any capitalised word; only a month's is read.
-    needs: 'month',
+    // The pattern takes any capitalised word; only a month's is read, written as the pattern has it.
+    fits: (s, at) => {
+      const i = shortMonthThenClock(s, at);
+      return i >= 0 && clockEnds(s, i) && s.charCodeAt(at) <= 90 && s.charCodeAt(at + 1) >= 97 && s.charCodeAt(at + 2) >= 97;
+    },
+    // It starts at the month word or at the word before it: only there can a match start that reads
+    // as a stamp, or one that covers the start of such a match.
+    fromMonth: true,
+    lead: 4,
     read: (m, s) => {
       const at = monthNum(m[0]) === 0 ? m.index + 4 : m.index;
       const text = s.slice(at, m.index + m[0].length);
@@ -193,20 +431,20 @@ const buildFinders = () => [
     // Dates without a time: a changelog's "## [2.3.1] - 2023-03-17", a sitemap's <lastmod>,
     // `git log --date=short`, "2023/03/17" in prose. Not inside a path, a version or a longer number.
     re: new RegExp(`(?<![\\w.\\/:-])\\d{4}([-/])\\d{2}\\1\\d{2}(?:\\s+at\\s+${CLOCK})?(?![\\w\\/:-]|\\.\\d)`, 'g'),
-    needs: /\d[-/]\d/,
+    needs: DASHED,
     read: (m) => spot(m.index, m[0], { zone: m[0].includes(':'), clock: m[0].includes(':'), fmt: 'ymd' }),
   },
   {
     // A compact date in a path segment or a file name: "/backups/20230317/", "db-20230317.sql.gz".
     re: /[/_-]((?:19|20)\d{6})(?=[/_.-]|$)/g,
-    needs: /[/_-](?:19|20)\d/,
+    needs: COMPACT,
     read: (m) => spot(m.index + 1, m[1], { fmt: 'compact' }),
   },
   {
     // ISO 8601 basic date-times in text, as iCalendar writes them: "DTSTART:20230317T140509Z",
     // "DTSTART;TZID=Europe/Berlin:20230317T140509".
     re: /(?<![\w])\d{8}T\d{4}(?:\d{2})?(?:[.,]\d{1,9})?(?!\d)/g,
-    needs: /\dT\d/,
+    needs: BASIC,
     read: (m, s, opts) => {
       const tzid = ICAL_TZID.exec(s.slice(Math.max(0, m.index - 64), m.index));
       const zone = tzid === null ? null : canonicalZone(tzid[1]);
@@ -221,8 +459,11 @@ const buildFinders = () => [
       src(['(?<!\\w)(?:', WD, ',?\\s+)?\\d{1,2}\\s+', MON, '\\s+', CLOCK, '(?:\\s+', MID_ZONE, ')?\\s+\\d{4}(?![\\w:])']),
       'gi',
     ),
-    needs: 'month',
-    monthAfter: /\s$/,
+    fits: (s, at) => {
+      if (!isSpace(s.charCodeAt(at - 1))) return false;
+      const i = spacedDay(s, monthEnd(s, at));
+      return i >= 0 && s.charCodeAt(i) === 58;
+    },
     read: (m) => spot(m.index, m[0], { zone: true }),
   },
 ];

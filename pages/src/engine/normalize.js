@@ -33,7 +33,8 @@ const MAX_PASSES = 4;
 export function normalize(raw) {
   let s = typeof raw === 'string' ? raw : typeof raw === 'number' || typeof raw === 'bigint' ? String(raw) : '';
   // Most selections are printable ASCII with single spaces: nothing to unify.
-  if (!isPlain(s)) s = unify(s);
+  lastPlain = isPlain(s);
+  if (!lastPlain) s = unify(s);
   for (let pass = 0; pass < MAX_PASSES; pass++) {
     const before = s;
     s = unwrapOnce(s);
@@ -41,6 +42,11 @@ export function normalize(raw) {
   }
   return s;
 }
+
+// Whether the text the last call cleaned was plain, so that what it gave back is all ASCII: the
+// reader of that text need not search it for other codes again.
+let lastPlain = false;
+export const lastWasPlain = () => lastPlain;
 
 // Printable ASCII, no leading space, no two spaces in a row. Scanned by hand: as a pattern, a space
 // with a lookahead at every character, this cost JavaScriptCore a microsecond on a log line.

@@ -2,9 +2,9 @@
 // Recognisers are tried in the order of FORMATS on the whole text, then LOCALE_FORMATS; longer text is
 // searched with EXTRACT, and where that finds nothing, with the log-line finders of logs.js.
 import { canonicalZone, localZone } from './zones.js';
-import { normalize, fromChinese } from './normalize.js';
+import { normalize, lastWasPlain, fromChinese } from './normalize.js';
 import { fmtJapanese, fmtKorean, fromChineseExtras, KO_ASCII_MARK } from './cjk.js';
-import { logFinders, READ, WEEKDAY_BEFORE } from './logs.js';
+import { logFinders, scanLine, READ, WEEKDAY_BEFORE } from './logs.js';
 import { otherEpochs } from './epochs.js';
 import { fmtAsn1, fmtIsoWeek, fmtOracle, fmtCode, fromJapaneseEra, fromLocaleWords } from './families.js';
 import { NS_PER_MS } from './units.js';
@@ -97,6 +97,11 @@ const CROCKFORD = '0123456789ABCDEFGHJKMNPQRSTVWXYZ';
 const UUID_V1_EPOCH = 0x01b21dd213814000n;
 const ONE_18 = 10n ** 18n;
 
+// The unit tables in the order of UNITS: read by position rather than by a name that varies.
+const UNIT_NS_IN_ORDER = UNITS.map((u) => UNIT_NS[u]);
+const UNIT_SHORT_IN_ORDER = UNITS.map((u) => UNIT_SHORT[u]);
+const UNIT_LABEL_IN_ORDER = UNITS.map((u) => UNIT_LABEL[u]);
+
 /** The unit a bare number of this many significant digits most likely counts. */
 const autoUnit = (digits) => (digits <= 11 ? 's' : digits <= 14 ? 'ms' : digits <= 17 ? 'us' : 'ns');
 const fracPrecision = (len) => (len <= 3 ? 'ms' : len <= 6 ? 'us' : 'ns');
@@ -117,14 +122,16 @@ export function fmtNumber(s, opts) {
   const fracScaled = frac === undefined ? 0n : BigInt(frac.slice(0, 18).padEnd(18, '0'));
   const candidates = [];
   const whole = BigInt(int);
-  for (const u of UNITS) {
-    let ns = frac === undefined ? whole * UNIT_NS[u] : whole * UNIT_NS[u] + (fracScaled * UNIT_NS[u]) / ONE_18;
+  for (let i = 0; i < UNITS.length; i++) {
+    const u = UNITS[i];
+    const unitNs = UNIT_NS_IN_ORDER[i];
+    let ns = frac === undefined ? whole * unitNs : whole * unitNs + (fracScaled * unitNs) / ONE_18;
     if (sign === '-') ns = -ns;
     if (!inRange(ns)) continue;
     candidates.push({
       id: u,
-      short: UNIT_SHORT[u],
-      label: UNIT_LABEL[u],
+      short: UNIT_SHORT_IN_ORDER[i],
+      label: UNIT_LABEL_IN_ORDER[i],
       ns,
       zone: null,
       precision: u === 's' && frac !== undefined ? fracPrecision(frac.length) : u,
@@ -168,12 +175,15 @@ const idCandidate = (id, short, label, precision, ns) =>
 
 /** The creation time inside a MongoDB ObjectId, a UUID of version 7 or 1, or a ULID. */
 export function fmtIds(s) {
-  let m = RE.objectId.exec(s);
+  // Each form is of a fixed length, or for an ObjectId of one at least; a longer line is none of them.
+  if (s.length < 24) return null;
+  // An ObjectId is its 24 digits alone, or written as code: "ObjectId(…)", or with a parenthesis after.
+  let m = s.length === 24 || (s.charCodeAt(0) | 32) === 111 || s.endsWith(')') ? RE.objectId.exec(s) : null;
   if (m !== null) {
     const sec = BigInt(`0x${m[1].slice(0, 8)}`);
     return idCandidate('objectid', 'ObjectId', 'MongoDB ObjectId', 's', sec * UNIT_NS.s);
   }
-  m = RE.uuid.exec(s);
+  m = s.length === 36 ? RE.uuid.exec(s) : null;
   if (m !== null) {
     const version = m[3];
     if (version === '7') {
@@ -191,7 +201,7 @@ export function fmtIds(s) {
     return null;
   }
   // A run of 26 digits fits the ULID alphabet too, but it is a number, not an identifier.
-  if (RE.ulid.test(s) && /\d/.test(s) && /[a-z]/i.test(s)) {
+  if (s.length === 26 && RE.ulid.test(s) && /\d/.test(s) && /[a-z]/i.test(s)) {
     let ms = 0n;
     for (const c of s.slice(0, 10).toUpperCase()) ms = ms * 32n + BigInt(CROCKFORD.indexOf(c));
     return idCandidate('ulid', 'ULID', 'ULID', 'ms', ms * NS_PER_MS);
@@ -405,7 +415,13 @@ export function fmtJapaneseEra(s, opts) {
 
 /** "ven. 17 mars 2023 14:05:09 CET", "17. März 2023 um 14:05": read with English month words. */
 export function fmtLocaleWords(s, opts) {
-  const t = fromLocaleWords(s);
+  const t = fromLocaleWords(s, false);
+  return t === null ? null : firstReading(FORMATS, t, opts);
+}
+
+// The same for a text known to be all ASCII, which need not be searched for other letters again.
+function fmtLocaleWordsAscii(s, opts) {
+  const t = fromLocaleWords(s, true);
   return t === null ? null : firstReading(FORMATS, t, opts);
 }
 
@@ -423,7 +439,8 @@ const NON_ASCII = /[\u0080-\uffff]/;
 // Hangul at every position of the text first.
 const fmtKoreanAscii = (s, opts) => (KO_ASCII_MARK.test(s) ? fmtKorean(s, opts) : null);
 const ASCII_LOCALE_FORMATS = [fmtKoreanAscii];
-const ASCII_MORE_FORMATS = MORE_FORMATS.filter((f) => f !== fmtJapaneseEra);
+const ASCII_MORE_FORMATS = MORE_FORMATS.filter((f) => f !== fmtJapaneseEra)
+  .map((f) => (f === fmtLocaleWords ? fmtLocaleWordsAscii : f));
 
 // On ASCII text, the characters each recogniser's pattern can start with (its weekday or month word,
 // its digits, its sign); a recogniser not named here has a cheap test of its own and is always tried.
@@ -458,7 +475,11 @@ function buildAsciiReaders(code) {
  * MORE_FORMATS, that answers.
  */
 export function parseWhole(s, opts) {
-  const ascii = !NON_ASCII.test(s);
+  return readWhole(s, opts, !NON_ASCII.test(s));
+}
+
+// The same, told whether the text is all ASCII.
+function readWhole(s, opts, ascii) {
   // fromChinese leaves ASCII text as it is, and a recogniser that cannot start with its first
   // character reads nothing of it.
   if (ascii && s !== '') {
@@ -496,14 +517,15 @@ function readSpot(s, spot, opts) {
   let unsure = false;
   let read = spot.text;
   if (spot.clock) {
-    const mer = MERIDIEM_AFTER.exec(s.slice(end, end + 8));
+    // Each pattern after the time only where the character or two after it can start it.
+    const mer = mayStart(s, end, MERIDIEM_LETTERS) ? MERIDIEM_AFTER.exec(s.slice(end, end + 8)) : null;
     if (mer !== null) end += mer[0].length;
     read = s.slice(spot.at, end);
     // A range "2:05–3:00 PM EST": the zone, and the meridiem when the first time has none, are the end's.
-    let range = RANGE_AFTER.exec(s.slice(end, end + 24));
+    let range = mayStart(s, end, RANGE_DASHES) ? RANGE_AFTER.exec(s.slice(end, end + 24)) : null;
     // "14:00-15:30 CET": a hyphen glued to a time without seconds reads as an offset, unless the end
     // has a meridiem or the zone after it says otherwise.
-    if (range === null && spot.zone && !HAS_SECONDS.test(read)) {
+    if (range === null && spot.zone && s.charCodeAt(end) === 45 && !HAS_SECONDS.test(read)) {
       const glued = GLUED_RANGE.exec(s.slice(end, end + 24));
       if (glued !== null && (glued[2] !== undefined || zoneAfter(s.slice(end, end + TAIL_WINDOW), opts).clash === true)) {
         range = glued;
@@ -521,13 +543,29 @@ function readSpot(s, spot, opts) {
     unsure = z.unsure;
   }
   const found = s.slice(spot.at, end).trim();
-  const reader = spot.fmt === undefined ? parseWhole : SPOT_READERS[spot.fmt];
+  const reader = spot.fmt === undefined ? parseWhole : SPOT_READER_BY_NAME.get(spot.fmt);
   const text = spot.rewrite === undefined ? read.trim() : spot.rewrite(read.trim());
   const r = spot.result !== undefined ? spot.result : reader(text, opts);
   if (r === null || !r.candidates[r.primary].confident) return null;
   if (spot.dates && r.candidates[r.primary].zone === null) return null;
   return { r, found, at: spot.at, end, unsure };
 }
+
+// Whether the code at `i`, or the one after it when white space comes first, is one of `codes`: what
+// MERIDIEM_AFTER and RANGE_AFTER start with. White space as a pattern's \s, with every code beyond
+// ASCII, so that no text either pattern reads is passed over.
+function mayStart(s, i, codes) {
+  let c = s.charCodeAt(i);
+  if (c === 32 || (c >= 9 && c <= 13) || c > 127) {
+    if (codes.includes(c)) return true;
+    c = s.charCodeAt(i + 1);
+  }
+  return codes.includes(c);
+}
+
+// "a", "p" in either case; the dashes of a range, and a hyphen (only after white space).
+const MERIDIEM_LETTERS = [97, 112, 65, 80];
+const RANGE_DASHES = [0x2013, 0x2014, 45];
 
 // The end of a time range: an en or em dash, or a hyphen with white space around it, then a time.
 const RANGE_AFTER = /^(?:\s?[\u2013\u2014]\s?|\s-\s)(\d{1,2}):\d{2}(?::\d{2})?(?:\s?([ap])\.?m\.?(?![a-z]))?/i;
@@ -554,6 +592,10 @@ const SPOT_READERS = Object.assign(READ, {
   compact: (s, opts) => single(compactDate(s, opts)),
 });
 
+// Looked up by name for every found spot: a map's look-up costs the same for every name, where a
+// property read by a name that varies goes through the engine's shared cache of property shapes.
+const SPOT_READER_BY_NAME = new Map(Object.entries(SPOT_READERS));
+
 function extractHits(s, opts) {
   const hits = [];
   const re = EXTRACT_RUN;
@@ -564,7 +606,11 @@ function extractHits(s, opts) {
       re.lastIndex = m.index + 1;
       continue;
     }
-    const hit = readSpot(s, { at: m.index, text: m[0], zone: date, clock: date, fmt: date ? 'ymd' : undefined }, opts);
+    const spot = {
+      at: m.index, text: m[0], zone: date, clock: date, fmt: date ? 'ymd' : undefined, rewrite: undefined, result: undefined,
+      dates: false,
+    };
+    const hit = readSpot(s, spot, opts);
     if (hit === null) continue;
     hits.push(hit);
     re.lastIndex = Math.max(re.lastIndex, hit.end);
@@ -578,63 +624,76 @@ function extractHits(s, opts) {
 const WEEKDAY_REACH = 16;
 const startsInsideWord = (s, at, notAfter) => at > 0 && notAfter.test(s[at - 1]);
 
-// Month words in any case: most finders need one, and most lines hold none. Every finder that needs
-// one reads it at the start of a word (after a space, a slash, a hyphen or a comma), so "primary",
-// "decode" or "summary" do not set them all searching.
-const MONTH_START = /\b(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)/gi;
-
-function monthStarts(s) {
-  const starts = [];
-  MONTH_START.lastIndex = 0;
-  for (let m = MONTH_START.exec(s); m !== null; m = MONTH_START.exec(s)) starts.push(m.index);
-  return starts;
-}
-
-// One scan for the month words spares each finder that reads its month after a given character (a
-// slash, a space) the search of a line whose month words all follow something else: most log lines
-// with a month hold one, which only one or two of the finders can read.
-function monthFollows(finder, s, months) {
-  if (finder.monthAfter === undefined) return true;
-  for (let i = 0; i < months.length; i++) {
-    const at = months[i];
-    if (finder.monthAfter.test(s.slice(Math.max(0, at - 2), at))) return true;
-  }
+// Whether a month word of `months` stands as the finder's pattern would have it.
+function anyFits(finder, s, months) {
+  for (let i = 0; i < months.length; i++) if (finder.fits(s, months[i])) return true;
   return false;
 }
 
+// A match of a finder's pattern, read into `all` when it reads as a timestamp; false when it starts
+// inside a word, where the pattern's lookbehind would not have let it match.
+function takeMatch(finder, m, s, opts, all) {
+  const notAfter = finder.notAfter;
+  let at = m.index;
+  // A weekday is followed by white space (as \s has it, every code beyond ASCII let through).
+  const before = s.charCodeAt(at - 1);
+  if (finder.weekday && (before === 32 || (before >= 9 && before <= 13) || before > 127)) {
+    const w = WEEKDAY_BEFORE.exec(s.slice(Math.max(0, at - WEEKDAY_REACH), at));
+    if (w !== null && !startsInsideWord(s, at - w[0].length, notAfter)) at -= w[0].length;
+  }
+  if (notAfter !== null && startsInsideWord(s, at, notAfter)) return false;
+  let found = m;
+  if (at !== m.index) {
+    found = [s.slice(at, m.index + m[0].length)];
+    found.index = at;
+  }
+  const spot = finder.read(found, s, opts);
+  const hit = spot === null ? null : readSpot(s, spot, opts);
+  if (hit !== null) all.push(hit);
+  return true;
+}
+
+const byStartThenLonger = (a, b) => a.at - b.at || b.end - a.end;
+
 function logHits(s, opts) {
   const all = [];
-  const months = monthStarts(s);
-  for (const finder of logFinders()) {
-    if (finder.needs === 'month'
-      ? months.length === 0 || !monthFollows(finder, s, months)
-      : finder.needs !== undefined && !finder.needs.test(s)) continue;
+  // One scan of the line for what the finders look for, so a finder whose anchor the line lacks costs
+  // nothing: most lines hold no month word, and most month words only one or two finders can read.
+  const months = [];
+  const marks = scanLine(s, months);
+  const finders = logFinders();
+  for (let f = 0; f < finders.length; f++) {
+    const finder = finders[f];
+    if (finder.fromMonth) {
+      // Every match of such a pattern starts at a month word that fits; the search would go on after
+      // the end of a match, or one character on from a match inside a word.
+      const re = finder.sticky;
+      let next = 0;
+      for (let i = 0; i < months.length; i++) {
+        const month = months[i];
+        if (month < next || !finder.fits(s, month)) continue;
+        for (let at = month - finder.lead; at <= month; at += finder.lead) {
+          if (at < next) continue;
+          re.lastIndex = at;
+          const m = re.exec(s);
+          if (m !== null && takeMatch(finder, m, s, opts, all)) next = at + m[0].length;
+          if (finder.lead === 0) break;
+        }
+      }
+      continue;
+    }
+    if (finder.fits !== null ? !anyFits(finder, s, months) : finder.needs !== 0 && (marks & finder.needs) === 0) {
+      continue;
+    }
     // exec on the finder's own pattern rather than matchAll, which copies the pattern at every call.
-    const { re } = finder;
+    const re = finder.re;
     re.lastIndex = 0;
-    const { notAfter } = finder;
     for (let m = re.exec(s); m !== null; m = re.exec(s)) {
       if (m[0] === '') re.lastIndex++;
-      let at = m.index;
-      if (finder.weekday) {
-        const w = WEEKDAY_BEFORE.exec(s.slice(Math.max(0, at - WEEKDAY_REACH), at));
-        if (w !== null && !startsInsideWord(s, at - w[0].length, notAfter)) at -= w[0].length;
-      }
-      if (notAfter !== undefined && startsInsideWord(s, at, notAfter)) {
-        re.lastIndex = m.index + 1;
-        continue;
-      }
-      let found = m;
-      if (at !== m.index) {
-        found = [s.slice(at, m.index + m[0].length)];
-        found.index = at;
-      }
-      const spot = finder.read(found, s, opts);
-      const hit = spot === null ? null : readSpot(s, spot, opts);
-      if (hit !== null) all.push(hit);
+      if (!takeMatch(finder, m, s, opts, all)) re.lastIndex = m.index + 1;
     }
   }
-  all.sort((a, b) => a.at - b.at || b.end - a.end);
+  all.sort(byStartThenLonger);
   const hits = [];
   for (const hit of all) if (hits.length === 0 || hit.at >= hits[hits.length - 1].end) hits.push(hit);
   return hits;
@@ -696,10 +755,14 @@ export function parse(input, options) {
   const opts = resolveOptions(options);
   const text = normalize(input);
   if (text === '' || text.length > MAX_TEXT) return null;
-  const r = (text.length <= MAX_WHOLE ? parseWhole(text, opts) : null) ?? extract(text, opts);
-  // Object.assign copies the same properties in the same order as a spread, which JavaScriptCore
-  // runs several times slower.
-  return r === null ? null : Object.assign({ text }, r);
+  const whole = text.length <= MAX_WHOLE ? readWhole(text, opts, lastWasPlain() || !NON_ASCII.test(text)) : null;
+  const r = whole ?? extract(text, opts);
+  if (r === null) return null;
+  // Written out rather than copied (a spread, which JavaScriptCore runs several times slower, or
+  // Object.assign): a reading is its candidates and primary, and a found one says what and how many more.
+  return r.found === undefined
+    ? { text, candidates: r.candidates, primary: r.primary }
+    : { text, candidates: r.candidates, primary: r.primary, found: r.found, more: r.more };
 }
 
 /** Whether the result is sure enough for the card to pop up unasked. */

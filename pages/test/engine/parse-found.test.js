@@ -4,7 +4,7 @@
 // in files) and must never pop up unasked.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { parse, isConfident } from '../../src/engine/parse.js';
+import { parse, isConfident, extract } from '../../src/engine/parse.js';
 
 const NOW = Date.UTC(2023, 5, 15, 12); // 2023-06-15T12:00:00Z
 const BASE = { zone: 'UTC', now: NOW };
@@ -55,6 +55,19 @@ const IN_LINES = [
     { iso: '2023-03-17T13:05:00.000Z', found: '17th of March 2023 at 14:05 CET' }],
   ['Oracle DD-MON-RR in a query result', 'ORDER 42 SHIPPED 17-MAR-23 OK',
     { iso: '2023-03-17T00:00:00.000Z', found: '17-MAR-23' }],
+  // Month words at the edges of what the line's scan lets each finder look for: a one-digit day
+  // before a Redis month, a year glued to the comma after the month, a dotted month with a day's
+  // suffix, a syslog month as the line's first word.
+  ['Redis log, a one-digit day', '1:M 5 Jun 2023 09:15:00.123 * Ready to accept connections',
+    { iso: '2023-06-05T09:15:00.123Z', label: 'Redis log', found: '5 Jun 2023 09:15:00.123' }],
+  ['Redis log before 3.0, a one-digit day', '[12] 5 Jun 09:15:00.123 * Server started',
+    { iso: '2023-06-05T09:15:00.123Z', label: 'Redis log', found: '5 Jun 09:15:00.123' }],
+  ['day, month word and a year after a bare comma', 'Backup done 17 Mar,2023 14:05 ok',
+    { iso: '2023-03-17T14:05:00.000Z', label: 'Day Month Year', found: '17 Mar,2023 14:05' }],
+  ['dotted month word and a day with its suffix', 'Paid on Mar. 17th, 2023 at 2:05 PM ok',
+    { iso: '2023-03-17T14:05:00.000Z', label: 'Month Day Year', found: 'Mar. 17th, 2023 at 2:05 PM' }],
+  ['BSD syslog without a priority', 'Jun 1 09:15:00 host sshd[1]: Accepted publickey',
+    { iso: '2023-06-01T09:15:00.000Z', label: 'Syslog', found: 'Jun 1 09:15:00' }],
 ];
 
 const IN_LINES_NEAR = [
@@ -234,6 +247,21 @@ test('a found date in a long line still never pops up unasked', () => {
   const long = `${'x '.repeat(50)}Created: 11/5/2024 8:00 AM by alice`;
   const r = parse(long, BASE);
   assert.deepEqual([r.found, isConfident(r)], ['11/5/2024 8:00 AM', false]);
+});
+
+// Text searched as given, not cleaned first: white space other than a space around a month word is
+// white space to the finders' patterns, and so to the scan that decides which of them run.
+test('stamps found with tabs and other white space around their month words', () => {
+  const opts = { ...BASE, dateOrder: 'MDY', numberUnit: 'auto' };
+  for (const [text, want, label] of [
+    ['sent Fri,\t17 Mar\u00A02023 14:05:09 +0100 ok', '2023-03-17T13:05:09.000Z', 'RFC 2822'],
+    ['built Fri 17\tMar 14:05:09 GMT 2023 ok', '2023-03-17T14:05:09.000Z', 'Unix date'],
+    ['on Mar\t17,\u20032023 at 2:05 PM ok', '2023-03-17T14:05:00.000Z', 'Month Day Year'],
+    ['x Jun  1 09:15:00 host', '2023-06-01T09:15:00.000Z', 'Syslog'],
+  ]) {
+    const c = extract(text, opts).candidates[0];
+    assert.deepEqual([iso(c.ns), c.label], [want, label], JSON.stringify(text));
+  }
 });
 
 // A month word of another language counts only as a whole word, in any case: not glued to a digit,
