@@ -2,7 +2,9 @@
 // ordinal dates, Oracle's default timestamp, timestamps written as code, Japanese era years, and
 // month and weekday names in other languages, rewritten into English words for the readers of
 // parse.js. Each recogniser has a cheap gate, since every text that nothing else reads passes here.
-import { MON, TIME, makeFields, parseZoneTail, dateCandidate, single, monthNum, expandYear } from './fields.js';
+import {
+  MON, TIME, makeFields, parseZoneTail, dateCandidate, single, monthNum, expandYear, isAsciiLetter, threeLetterKey,
+} from './fields.js';
 import { civilFromDays, daysFromCivil } from './calendar.js';
 
 const re = (parts, flags = 'i') =>
@@ -210,7 +212,7 @@ function buildLocaleTables() {
     asciiWords: new Set(ascii),
     // Their first three letters, and their shortest and longest lengths: a word that fails these is
     // not cut out and looked up.
-    asciiStarts: new Set(ascii.map((w) => threeLetters(w, 0))),
+    asciiStarts: new Set(ascii.map((w) => threeLetterKey(w, 0))),
     shortest: Math.min(...ascii.map((w) => w.length)),
     longest: Math.max(...ascii.map((w) => w.length)),
     // Where a word of letters starts with the first two letters of one of the ASCII words: the
@@ -228,11 +230,7 @@ function wordStarts(words) {
 }
 
 const NON_ASCII = /[\u0080-\uffff]/;
-// Three ASCII letters from `at`, in small letters, as one number.
-const threeLetters = (s, at) =>
-  ((s.charCodeAt(at) | 32) << 16) | ((s.charCodeAt(at + 1) | 32) << 8) | (s.charCodeAt(at + 2) | 32);
-const isLetterCode = (c) => (c >= 97 && c <= 122) || (c >= 65 && c <= 90);
-const isWordCode = (c) => isLetterCode(c) || (c >= 48 && c <= 57) || c === 95;
+const isWordCode = (c) => isAsciiLetter(c) || (c >= 48 && c <= 57) || c === 95;
 
 // The gate's answer. On ASCII text it is the same as asking whether some whole word (a run of \w, as
 // \b delimits it) is one of the month words, at a fraction of the cost of the pattern's hundred
@@ -246,11 +244,11 @@ function passesGate(s, t, ascii) {
   while (re.test(s)) {
     const start = re.lastIndex - 2;
     let end = re.lastIndex;
-    while (end < s.length && isLetterCode(s.charCodeAt(end))) end++;
+    while (end < s.length && isAsciiLetter(s.charCodeAt(end))) end++;
     // Letters then a digit or "_" make a word that is no month word; the next word starts after it.
     const letters = end === s.length || !isWordCode(s.charCodeAt(end));
     const n = end - start;
-    if (letters && n >= t.shortest && n <= t.longest && t.asciiStarts.has(threeLetters(s, start)) &&
+    if (letters && n >= t.shortest && n <= t.longest && t.asciiStarts.has(threeLetterKey(s, start)) &&
       t.asciiWords.has(s.slice(start, end).toLowerCase())) return true;
     re.lastIndex = end;
   }

@@ -41,13 +41,20 @@ export const WD =
 // Groups: hour, minute, second, fraction, meridiem letter.
 export const TIME = /(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?(?:\s*([ap])\.?m\.?(?![a-z]))?/;
 
-// The three letters of each month, lower-cased and packed into one number (see monthKey).
-const MONTH_KEYS = new Map(MONTHS.map((m, i) => [monthKey(m, 0), i + 1]));
+// The three letters of each month, lower-cased and packed into one number (see threeLetterKey).
+const MONTH_KEYS = new Map(MONTHS.map((m, i) => [threeLetterKey(m, 0), i + 1]));
 
-// Setting bit 5 folds an ASCII capital to its small letter and makes no other code a letter, so the
-// key names a month only for its three letters in any case; no code beyond ASCII lower-cases to a
-// letter of a month's name. Codes instead of a lower-cased slice: this runs for every stamp found.
-function monthKey(s, at) {
+/** Whether a code is an ASCII letter, in either case. */
+// Setting bit 5 folds a capital to its small letter and makes no other code one.
+export const isAsciiLetter = (c) => (c | 32) >= 97 && (c | 32) <= 122;
+
+/**
+ * The three codes of `s` from `at`, lower-cased and packed into one number; -1 when one is beyond
+ * ASCII. Codes instead of a lower-cased slice: this runs for every stamp found. The key names a
+ * month only for its three letters in any case: no code beyond ASCII lower-cases to a letter of a
+ * month's name.
+ */
+export function threeLetterKey(s, at) {
   const a = s.charCodeAt(at) | 32;
   const b = s.charCodeAt(at + 1) | 32;
   const c = s.charCodeAt(at + 2) | 32;
@@ -56,10 +63,10 @@ function monthKey(s, at) {
 }
 
 /** 1–12 for a text that starts with a month's first three letters, in any case; 0 otherwise. */
-export const monthNum = (s) => MONTH_KEYS.get(monthKey(String(s), 0)) ?? 0;
+export const monthNum = (s) => MONTH_KEYS.get(threeLetterKey(String(s), 0)) ?? 0;
 
 /** The same for the three letters of `s` from `at`, without cutting them out. */
-export const monthAt = (s, at) => MONTH_KEYS.get(monthKey(s, at)) ?? 0;
+export const monthAt = (s, at) => MONTH_KEYS.get(threeLetterKey(s, at)) ?? 0;
 
 /** Four-digit years as written; two-digit years pivot at 69 ("68" → 2068, "69" → 1969). */
 export function expandYear(y) {
@@ -327,8 +334,6 @@ function proseWord(rest) {
   return end < 2 || end > 5 || !ABBR_KEYS.has(letterKey(rest, end));
 }
 
-const isAsciiLetter = (c) => (c | 32) >= 97 && (c | 32) <= 122;
-
 // Up to five ASCII letters in any case as one number, five bits a letter: a word is looked up among
 // the abbreviations without being cut out and put in capitals.
 function letterKey(s, n) {
@@ -423,26 +428,24 @@ const OTHER_ABBR = (
   'TFT TJT TKT TLT TMT TOT TRT TVT ULAT UYST UYT UZT VET VLAT VOST VUT WAKT WAST WAT WFT WGST WGT ' +
   'WIB WIT WITA WST YAKT YEKT'
 ).split(' ');
-const ZONE_LIKE = [
-  /^[+\-−]\d/, // an offset out of bounds, or glued to the time with a one-digit hour
-  /^(?:utc|gmt)\s*[+\-−]/i,
-  /^\[!?[a-z]+\/[^\]]*\]/i, // an annotation naming an unknown zone
-  /^(?:africa|america|antarctica|arctic|asia|atlantic|australia|europe|indian|pacific|etc)\/\w/i,
-  /^\([^)]*\btime\s*\)/i,
-  new RegExp(`^(?:${OTHER_ABBR.join('|')})(?![A-Za-z])`),
-];
+const SIGNED_LIKE = /^[+\-−]\d/; // an offset out of bounds, or glued to the time with a one-digit hour
+const UTC_LIKE = /^(?:utc|gmt)\s*[+\-−]/i;
+const ANNOTATION_LIKE = /^\[!?[a-z]+\/[^\]]*\]/i; // an annotation naming an unknown zone
+const REGION_LIKE = /^(?:africa|america|antarctica|arctic|asia|atlantic|australia|europe|indian|pacific|etc)\/\w/i;
+const SPELT_LIKE = /^\([^)]*\btime\s*\)/i;
+const OTHER_ABBR_LIKE = new RegExp(`^(?:${OTHER_ABBR.join('|')})(?![A-Za-z])`);
 
 // Those that may start with each character: a sign, "[", "(" or a letter of "utc", "gmt", a region
 // or an abbreviation in capitals; most words after a time in a line start otherwise.
 function zoneLike(text) {
   const c = text.charCodeAt(0);
-  if (c === 43 || c === 45 || c === 0x2212) return ZONE_LIKE[0].test(text);
-  if (c === 91) return ZONE_LIKE[2].test(text);
-  if (c === 40) return ZONE_LIKE[4].test(text);
+  if (c === 43 || c === 45 || c === 0x2212) return SIGNED_LIKE.test(text);
+  if (c === 91) return ANNOTATION_LIKE.test(text);
+  if (c === 40) return SPELT_LIKE.test(text);
   const lower = c | 32;
-  return ((lower === 117 || lower === 103) && ZONE_LIKE[1].test(text)) ||
-    ((lower === 97 || lower === 101 || lower === 105 || lower === 112 || lower === 117) && ZONE_LIKE[3].test(text)) ||
-    (c >= 65 && c <= 90 && ZONE_LIKE[5].test(text));
+  return ((lower === 117 || lower === 103) && UTC_LIKE.test(text)) ||
+    ((lower === 97 || lower === 101 || lower === 105 || lower === 112 || lower === 117) && REGION_LIKE.test(text)) ||
+    (c >= 65 && c <= 90 && OTHER_ABBR_LIKE.test(text));
 }
 
 // wallToEpochMs marks a wall time that does not occur exactly once.

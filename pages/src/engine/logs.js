@@ -11,7 +11,9 @@
 // pattern would have it, between the characters its pattern puts before and after it. A line none of
 // whose month words fits is not searched; `fromMonth`, that the pattern starts at the month word (or
 // `lead` code units before it), so it is tried only there, at those that fit.
-import { MON, WD, MONTHS, monthNum, monthAt, makeFields, dateCandidate, single, withAssumedYear } from './fields.js';
+import {
+  MON, WD, MONTHS, monthNum, monthAt, isAsciiLetter, makeFields, dateCandidate, single, withAssumedYear,
+} from './fields.js';
 import { canonicalZone } from './zones.js';
 
 const src = (parts) => parts.map((p) => (p instanceof RegExp ? p.source : p)).join('');
@@ -116,8 +118,6 @@ const COMPACT = 64; // a slash, "_" or a hyphen, then 19 or 20 and a digit
 const BASIC = 128; // a digit, T and a digit
 
 const isDigit = (c) => c >= 48 && c <= 57;
-// ASCII letters: setting bit 5 folds a capital to its small letter and makes no other code one.
-const isLetter = (c) => (c | 32) >= 97 && (c | 32) <= 122;
 // White space as a pattern's \s takes it, and every code beyond ASCII with it: a test that lets
 // more through only runs a finder for nothing, while one that let less through would lose a stamp.
 const isSpace = (c) => c === 32 || (c >= 9 && c <= 13) || c > 127;
@@ -202,7 +202,7 @@ export function scanLine(s, months) {
 // Where the letters of a word from `at` end.
 function wordEnd(s, at) {
   let i = at;
-  while (isLetter(s.charCodeAt(i))) i++;
+  while (isAsciiLetter(s.charCodeAt(i))) i++;
   return i;
 }
 
