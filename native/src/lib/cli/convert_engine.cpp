@@ -64,15 +64,12 @@ void map_heap_at_once(std::size_t bytes) {
   }
   void* block = std::malloc(bytes + 2 * page);
   if (!block) return;
+  // The whole huge pages inside the block: two where the break moved, at least one where it could not
+  // (the block is over 4 MB long).
   const auto first = reinterpret_cast<std::uintptr_t>(block);
-  auto start = (first + kHugePage - 1) & ~(kHugePage - 1);
-  auto end = (first + bytes + 2 * page) & ~(kHugePage - 1);
-  if (end > start) {
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  } else {  // the heap did not start where it was asked to: small pages, all but the block's first
-    start = (first + page - 1) & ~(page - 1);
-    end = (first + bytes) & ~(page - 1);
-  }
+  const auto start = (first + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (first + bytes + 2 * page) & ~(kHugePage - 1);
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
   madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
   std::free(block);
 }
