@@ -190,43 +190,82 @@ const ZONE_WORDS = new Map([['mez', 'CET'], ['mesz', 'CEST'], ['msk', 'MSK'], ['
 
 const ENGLISH = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
-// Built on first use: `orlimo convert` starts an interpreter for each run, and a run that reads no text
-// whole never needs them.
-let tables = null;
+// Built on first use, in two parts: `orlimo convert` starts an interpreter for each run, where building
+// all of it cost a log line read once a millisecond or two. The gate's part is asked of every text
+// read whole; the words' part only of a text that passed the gate; the pattern of the gate for text
+// beyond ASCII only of such a text.
+let gateTables = null;
+let wordTables = null;
+let wideGate = null;
 
 // Asked for every text read whole: the building stands apart, so the JIT compiles only the look-up
 // into the readers that ask, not the building, which runs once.
-const localeTables = () => tables ?? buildLocaleTables();
+const localeGate = () => gateTables ?? buildGate();
+const localeWords = () => wordTables ?? buildWords();
 
-function buildLocaleTables() {
-  const monthOf = new Map();
-  for (const [n, words] of MONTH_WORDS) for (const w of words.split(' ')) monthOf.set(w, n);
-  // The gate: a letter outside ASCII, or an ASCII month word the English readers do not know.
+// The month words of other languages that are all ASCII letters and that the English readers do not
+// know ("mar" is theirs, "marzo" not): the words the gate looks for in ASCII text.
+function asciiMonthWords() {
   const english = new RegExp(`^${MON.source}$`, 'i');
-  const ascii = [...monthOf.keys()].filter((w) => /^[a-z]+$/.test(w) && !english.test(w));
-  tables = {
-    monthOf,
-    weekdays: new Set(WEEKDAY_WORDS.split(' ')),
-    fillers: new Set(FILLERS.split(' ')),
-    gate: new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${ascii.join('|')})\\b`, 'i'),
+  const out = [];
+  for (const [, words] of MONTH_WORDS) {
+    for (const w of words.split(' ')) {
+      let plain = true;
+      for (let i = 0; i < w.length && plain; i++) plain = w.charCodeAt(i) >= 97 && w.charCodeAt(i) <= 122;
+      // Every English form starts with an English month's three letters: only those few are matched.
+      if (plain && (monthNum(w) === 0 || !english.test(w))) out.push(w);
+    }
+  }
+  return out;
+}
+
+function buildGate() {
+  const ascii = asciiMonthWords();
+  let shortest = Infinity;
+  let longest = 0;
+  for (const w of ascii) {
+    shortest = Math.min(shortest, w.length);
+    longest = Math.max(longest, w.length);
+  }
+  gateTables = {
+    ascii,
     asciiWords: new Set(ascii),
     // Their first three letters, and their shortest and longest lengths: a word that fails these is
     // not cut out and looked up.
     asciiStarts: new Set(ascii.map((w) => threeLetterKey(w, 0))),
-    shortest: Math.min(...ascii.map((w) => w.length)),
-    longest: Math.max(...ascii.map((w) => w.length)),
+    shortest,
+    longest,
     // Where a word of letters starts with the first two letters of one of the ASCII words: the
     // pattern finds those spots, so the words of a line that start otherwise are never looked at.
     wordStart: new RegExp(`\\b(?:${wordStarts(ascii)})`, 'gi'),
   };
-  return tables;
+  return gateTables;
 }
 
-// The two-letter starts of `words`, by their first letter: "a[bgr]|d[eiu]|…".
+function buildWords() {
+  const monthOf = new Map();
+  for (const [n, words] of MONTH_WORDS) for (const w of words.split(' ')) monthOf.set(w, n);
+  wordTables = { monthOf, weekdays: new Set(WEEKDAY_WORDS.split(' ')), fillers: new Set(FILLERS.split(' ')) };
+  return wordTables;
+}
+
+// The gate on text beyond ASCII: a letter outside ASCII, or an ASCII month word the English readers do
+// not know.
+const wideGatePattern = (t) =>
+  wideGate ?? (wideGate = new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${t.ascii.join('|')})\\b`, 'i'));
+
+// The two-letter starts of `words` (of ASCII letters), by their first letter: "a[bgr]|d[eiu]|…". Built
+// with plain strings: the first run of the iteration a Map of Sets wants cost a cold start half a
+// millisecond.
 function wordStarts(words) {
-  const seconds = new Map();
-  for (const w of words) seconds.set(w[0], (seconds.get(w[0]) ?? new Set()).add(w[1]));
-  return [...seconds].map(([first, next]) => `${first}[${[...next].join('')}]`).join('|');
+  const seconds = new Array(26).fill('');
+  for (const w of words) {
+    const first = w.charCodeAt(0) - 97;
+    if (!seconds[first].includes(w[1])) seconds[first] += w[1];
+  }
+  const out = [];
+  for (let i = 0; i < 26; i++) if (seconds[i] !== '') out.push(`${String.fromCharCode(97 + i)}[${seconds[i]}]`);
+  return out.join('|');
 }
 
 const NON_ASCII = /[\u0080-\uffff]/;
@@ -238,7 +277,7 @@ const isWordCode = (c) => isAsciiLetter(c) || (c >= 48 && c <= 57) || c === 95;
 // letters, so only such runs are looked up, and only those whose first two letters some word starts
 // with: a pattern of those starts finds them faster than a scan by hand of every character.
 function passesGate(s, t, ascii) {
-  if (!ascii && NON_ASCII.test(s)) return t.gate.test(s);
+  if (!ascii && NON_ASCII.test(s)) return wideGatePattern(t).test(s);
   const re = t.wordStart;
   re.lastIndex = 0;
   while (re.test(s)) {
@@ -267,9 +306,8 @@ const DOTTED_TIME = /(?<!\d[.:])\b(\d{1,2})\.(\d{2})(?:\.(\d{2}))?\b(?![.:]\d)/g
  * `ascii` says that the caller knows the text to hold no code beyond ASCII.
  */
 export function fromLocaleWords(s, ascii) {
-  const t0 = localeTables();
-  if (!passesGate(s, t0, ascii === true)) return null;
-  const { monthOf, weekdays, fillers } = t0;
+  if (!passesGate(s, localeGate(), ascii === true)) return null;
+  const { monthOf, weekdays, fillers } = localeWords();
   let months = 0;
   let first = true;
   let t = s.replace(WORD, (word) => {
