@@ -4,6 +4,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
+import { closeSync, openSync } from 'node:fs';
 import { mkdtemp, mkdir, readFile, rm, stat, writeFile, readdir } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -83,6 +84,18 @@ describe('the command line', () => {
       assert.equal(r.status, status, `${args.join(' ')}: ${r.stderr}`);
       assert.ok(r.stderr.includes(message), `${args.join(' ')}: ${r.stderr}`);
       assert.equal(r.stdout, '', args.join(' '));
+    }
+  });
+
+  test('output that cannot be written fails the command, whatever it was', () => {
+    const full = openSync('/dev/full', 'w');
+    try {
+      for (const args of [['--version'], ['--help'], ['convert', '1730793600']]) {
+        const r = spawnSync(BINARY, args, { env: envFor(), stdio: ['ignore', full, 'pipe'], timeout: 30_000 });
+        assert.equal(r.status, 70, `${args.join(' ')}: ${r.stderr}`);
+      }
+    } finally {
+      closeSync(full);
     }
   });
 });
