@@ -2,7 +2,7 @@
 // time goes (ORLIMO_TRACE's steps); and the filter's lines per second on 100,000 lines of mixed log text,
 // beside `date -f` on as many ISO 8601 lines.
 import { spawnSync } from 'node:child_process';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -27,20 +27,29 @@ function timed(cmd, args, opts = {}) {
   return { elapsed, r };
 }
 
-// The CPU time (user and system) a command's process took, from bash's `times`: on a shared machine the
-// wall time mostly says how long the process waited for a core.
-function cpuOf(cmd, args, opts = {}, stdin = '/dev/null') {
-  const r = spawnSync('bash', ['-c', '"$@" <"$STDIN" >/dev/null 2>&1; times', 'bash', cmd, ...args],
-    { encoding: 'utf8', ...opts, env: { ...(opts.env ?? env), STDIN: stdin } });
-  const [user, sys] = r.stdout.trim().split('\n')[1].split(' ').map((t) => {
+// One run of a command as a terminal's shell runs it: bash forks, the command runs with its output
+// thrown away (standard error to `errFile`, when given), and bash reads the clock ($EPOCHREALTIME, in
+// microseconds) on each side; then \`times\` gives the command's CPU time (user and system): on a shared
+// machine the wall time mostly says how long the process waited for a core. Node's own spawnSync, a fork
+// of this far larger process, adds 4–5 ms to every run it times, \`date -d\`'s as much as orlimo's.
+function shellRun(cmd, args, opts = {}, stdin = '/dev/null', errFile = '/dev/null') {
+  const script = 's=$EPOCHREALTIME; "$@" <"$STDIN" >/dev/null 2>"$ERR"; st=$?; e=$EPOCHREALTIME; echo "$s $e $st"; times';
+  const r = spawnSync('bash', ['-c', script, 'bash', cmd, ...args],
+    { encoding: 'utf8', ...opts, env: { ...(opts.env ?? env), STDIN: stdin, ERR: errFile } });
+  const [clock, , children] = r.stdout.trim().split('\n');
+  const [start, end, status] = clock.split(' ');
+  if (status !== '0') throw new Error(`${cmd} ${args.join(' ')} failed (${status})`);
+  const [user, sys] = children.split(' ').map((t) => {
     const [, m, sec] = /^(\d+)m([\d.]+)s$/.exec(t);
     return Number(m) * 60 + Number(sec);
   });
-  return (user + sys) * 1000;
+  return { wall: (Number(end) - Number(start)) * 1000, cpu: (user + sys) * 1000 };
 }
+const cpuOf = (cmd, args, opts, stdin) => shellRun(cmd, args, opts, stdin).cpu;
 
 try {
-  console.log(`whole process, median of ${RUNS} runs (this machine's load counts too: ${os.loadavg()[0].toFixed(1)})`);
+  console.log(`whole process, as a shell times it, median of ${RUNS} runs (this machine's load counts too: ` +
+    `${os.loadavg()[0].toFixed(1)}); "from Node": the same timed around Node's spawnSync`);
   // The computer's zone matters: outside UTC the card names the zone, which once loaded ICU's zone names
   // (New York's still would, were the names not built into the zone data).
   const berlin = { env: { ...env, TZ: 'Europe/Berlin' } };
@@ -56,24 +65,29 @@ try {
   // Round by round, so a busy spell of the machine falls on every case alike.
   const times = cases.map(() => []);
   const cpus = cases.map(() => []);
+  const fromNode = cases.map(() => []);
   for (let i = 0; i < RUNS; i++) {
     cases.forEach(([, cmd, args, opts], k) => {
-      times[k].push(timed(cmd, args, opts).elapsed);
-      cpus[k].push(cpuOf(cmd, args, opts));
+      const { wall, cpu } = shellRun(cmd, args, opts);
+      times[k].push(wall);
+      cpus[k].push(cpu);
+      fromNode[k].push(timed(cmd, args, opts).elapsed);
     });
   }
   cases.forEach(([label, cmd], k) => {
     console.log(`  ${label.padEnd(28)} ${ms(median(times[k]))}  (fastest ${ms(Math.min(...times[k]))}; ` +
-      `CPU ${ms(median(cpus[k]))})` + (cmd === BINARY && label !== 'orlimo --version' ? ' (goal ≤ 40 ms)' : ''));
+      `CPU ${ms(median(cpus[k]))}; from Node ${ms(median(fromNode[k]))})` +
+      (cmd === BINARY && label !== 'orlimo --version' ? ' (goal ≤ 40 ms)' : ''));
   });
 
   // The steps of a run, in ms since the program was loaded; before that, the process start and the
   // loading of the program and its libraries (JavaScriptCore, ICU, GLib).
   const steps = { main: [], settings: [], engine: [], answered: [], whole: [] };
+  const traceFile = path.join(home, 'trace.txt');
   for (let i = 0; i < RUNS; i++) {
-    const { elapsed, r } = timed(BINARY, ['convert', '1730793600'], { env: { ...env, ORLIMO_TRACE: '1' } });
-    steps.whole.push(elapsed);
-    for (const line of r.stderr.trim().split('\n')) {
+    const { wall } = shellRun(BINARY, ['convert', '1730793600'], { env: { ...env, ORLIMO_TRACE: '1' } }, '/dev/null', traceFile);
+    steps.whole.push(wall);
+    for (const line of (await readFile(traceFile, 'utf8')).trim().split('\n')) {
       const { t, step } = JSON.parse(line);
       steps[step].push(t);
     }
