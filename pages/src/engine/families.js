@@ -254,18 +254,21 @@ function buildWords() {
 const wideGatePattern = (t) =>
   wideGate ?? (wideGate = new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${t.ascii.join('|')})\\b`, 'i'));
 
-// The two-letter starts of `words` (of ASCII letters), by their first letter: "a[bgr]|d[eiu]|…". Built
-// with plain strings: the first run of the iteration a Map of Sets wants cost a cold start half a
-// millisecond.
+// The two-letter starts of `words`, by their first letter in the order they first come: "j[aä]|f[eé]|…".
+// Built with plain strings: the iteration a Map of Sets wants cost a cold start half a millisecond.
 function wordStarts(words) {
-  const seconds = new Array(26).fill('');
+  const firsts = [];
+  const seconds = [];
   for (const w of words) {
-    const first = w.charCodeAt(0) - 97;
-    if (!seconds[first].includes(w[1])) seconds[first] += w[1];
+    const at = firsts.indexOf(w[0]);
+    if (at < 0) {
+      firsts.push(w[0]);
+      seconds.push(w[1]);
+    } else if (!seconds[at].includes(w[1])) {
+      seconds[at] += w[1];
+    }
   }
-  const out = [];
-  for (let i = 0; i < 26; i++) if (seconds[i] !== '') out.push(`${String.fromCharCode(97 + i)}[${seconds[i]}]`);
-  return out.join('|');
+  return firsts.map((first, i) => `${first}[${seconds[i]}]`).join('|');
 }
 
 const NON_ASCII = /[\u0080-\uffff]/;
