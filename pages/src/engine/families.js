@@ -190,10 +190,10 @@ const ZONE_WORDS = new Map([['mez', 'CET'], ['mesz', 'CEST'], ['msk', 'MSK'], ['
 
 const ENGLISH = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
-// Built on first use, in two parts: `orlimo convert` starts an interpreter for each run, where building
+// Built on first use, part by part: `orlimo convert` starts an interpreter for each run, where building
 // all of it cost a log line read once a millisecond or two. The gate's part is asked of every text
-// read whole; the words' part only of a text that passed the gate; the pattern of the gate for text
-// beyond ASCII only of such a text.
+// read whole; the words' part only of a text that passed the gate; the gate's pattern for text beyond
+// ASCII only of such a text.
 let gateTables = null;
 let wordTables = null;
 let wideGate = null;
@@ -254,7 +254,7 @@ function buildWords() {
 const wideGatePattern = (t) =>
   wideGate ?? (wideGate = new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${t.ascii.join('|')})\\b`, 'i'));
 
-// The two-letter starts of `words`, by their first letter in the order they first come: "j[aä]|f[eé]|…".
+// The two-letter starts of `words`, by their first letter in the order they first come: "j[au]|e[nk]|…".
 // Built with plain strings: the iteration a Map of Sets wants cost a cold start half a millisecond.
 function wordStarts(words) {
   const firsts = [];
