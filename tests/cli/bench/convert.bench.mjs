@@ -29,9 +29,9 @@ function timed(cmd, args, opts = {}) {
 
 // One run of a command as a terminal's shell runs it: bash forks, the command runs with its output
 // thrown away (standard error to `errFile`, when given), and bash reads the clock ($EPOCHREALTIME, in
-// microseconds) on each side; then \`times\` gives the command's CPU time (user and system): on a shared
+// microseconds) on each side; then `times` gives the command's CPU time (user and system): on a shared
 // machine the wall time mostly says how long the process waited for a core. Node's own spawnSync, a fork
-// of this far larger process, adds 4–5 ms to every run it times, \`date -d\`'s as much as orlimo's.
+// of this far larger process, added 2–5 ms to every run it timed here, `date -d`'s as much as orlimo's.
 function shellRun(cmd, args, opts = {}, stdin = '/dev/null', errFile = '/dev/null') {
   const script = 's=$EPOCHREALTIME; "$@" <"$STDIN" >/dev/null 2>"$ERR"; st=$?; e=$EPOCHREALTIME; echo "$s $e $st"; times';
   const r = spawnSync('bash', ['-c', script, 'bash', cmd, ...args],
