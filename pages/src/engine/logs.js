@@ -120,7 +120,7 @@ const BASIC = 128; // a digit, T and a digit
 const isDigit = (c) => c >= 48 && c <= 57;
 // White space as a pattern's \s takes it, and every code beyond ASCII with it: a test that lets
 // more through only runs a finder for nothing, while one that let less through would lose a stamp.
-const isSpace = (c) => c === 32 || (c >= 9 && c <= 13) || c > 127;
+export const isSpace = (c) => c === 32 || (c >= 9 && c <= 13) || c > 127;
 
 // The first two letters of the months, by their places in the alphabet: a word that starts with no
 // such pair is not looked up. Any code is taken for the second by its low five bits, so a code that

@@ -4,7 +4,7 @@
 import { canonicalZone, localZone } from './zones.js';
 import { normalize, lastWasPlain, fromChinese } from './normalize.js';
 import { fmtJapanese, fmtKorean, fromChineseExtras, KO_ASCII_MARK } from './cjk.js';
-import { logFinders, scanLine, READ, WEEKDAY_BEFORE } from './logs.js';
+import { logFinders, scanLine, isSpace, READ, WEEKDAY_BEFORE } from './logs.js';
 import { otherEpochs } from './epochs.js';
 import { fmtAsn1, fmtIsoWeek, fmtOracle, fmtCode, fromJapaneseEra, fromLocaleWords } from './families.js';
 import { NS_PER_MS } from './units.js';
@@ -635,9 +635,8 @@ function anyFits(finder, s, months) {
 function takeMatch(finder, m, s, opts, all) {
   const notAfter = finder.notAfter;
   let at = m.index;
-  // A weekday is followed by white space (as \s has it, every code beyond ASCII let through).
-  const before = s.charCodeAt(at - 1);
-  if (finder.weekday && (before === 32 || (before >= 9 && before <= 13) || before > 127)) {
+  // A weekday is followed by white space.
+  if (finder.weekday && isSpace(s.charCodeAt(at - 1))) {
     const w = WEEKDAY_BEFORE.exec(s.slice(Math.max(0, at - WEEKDAY_REACH), at));
     if (w !== null && !startsInsideWord(s, at - w[0].length, notAfter)) at -= w[0].length;
   }
@@ -672,12 +671,14 @@ function logHits(s, opts) {
       for (let i = 0; i < months.length; i++) {
         const month = months[i];
         if (month < next || !finder.fits(s, month)) continue;
-        for (let at = month - finder.lead; at <= month; at += finder.lead) {
-          if (at < next) continue;
-          re.lastIndex = at;
-          const m = re.exec(s);
-          if (m !== null && takeMatch(finder, m, s, opts, all)) next = at + m[0].length;
-          if (finder.lead === 0) break;
+        // At the spot `lead` code units before the month word first, then at the month word.
+        for (let at = month - finder.lead; ; at = month) {
+          if (at >= next) {
+            re.lastIndex = at;
+            const m = re.exec(s);
+            if (m !== null && takeMatch(finder, m, s, opts, all)) next = at + m[0].length;
+          }
+          if (at === month) break;
         }
       }
       continue;
