@@ -193,13 +193,34 @@ const ENGLISH = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 
 // Built on first use: `orlimo convert` starts an interpreter for each run, where tables built word by
 // word cost a log line read once a millisecond or two. The gate, asked of every text that nothing else
 // reads, needs only the set of all month words, which the built-in split and Set make without a loop of
-// ours; the words' tables are built for a text that passed the gate.
+// ours, and the pairs of letters they start with; the words' tables are built for a text that passed
+// the gate.
 let monthWordSet = null;
+let monthPairs = null;
 let englishForm = null;
 let wordTables = null;
 
 const monthWords = () =>
   monthWordSet ?? (monthWordSet = new Set(MONTH_WORDS.map(([, words]) => words).join(' ').split(' ')));
+
+// The first two letters of a word, five bits each: case folds away, and a code beyond ASCII lands on
+// some pair, which at worst lets a word through to the look-up.
+const pairOf = (s, at) => ((s.charCodeAt(at) & 31) << 5) | (s.charCodeAt(at + 1) & 31);
+
+// The pairs the month words start with. Most words of a line start with none of them and are never
+// cut out and looked up, which costs a log line more than the rest of the gate.
+function buildPairs() {
+  monthPairs = new Uint8Array(1 << 10);
+  for (const [, words] of MONTH_WORDS) {
+    for (let at = 0; at !== -1;) {
+      monthPairs[pairOf(words, at)] = 1;
+      const space = words.indexOf(' ', at);
+      at = space === -1 ? -1 : space + 1;
+    }
+  }
+  return monthPairs;
+}
+
 const localeWords = () => wordTables ?? buildWords();
 
 function buildWords() {
@@ -223,10 +244,10 @@ const isWordCode = (c) => isAsciiLetter(c) || (c >= 48 && c <= 57) || c === 95;
 
 // Whether the text holds a letter beyond ASCII, or a month word of ASCII letters the English readers do
 // not know, standing as a whole word: a run of \w, as \b delimits it, all of whose codes are letters.
-// Each such run is looked up once; nearly every line of a log is ASCII and holds a handful.
+// Nearly every line of a log is ASCII, and few of its words start as a month word does.
 function passesGate(s, ascii) {
   if (!ascii && WIDE_LETTER.test(s)) return true;
-  const words = monthWords();
+  const pairs = monthPairs ?? buildPairs();
   for (let i = 0; i < s.length;) {
     if (!isWordCode(s.charCodeAt(i))) {
       i++;
@@ -234,10 +255,10 @@ function passesGate(s, ascii) {
     }
     let end = i;
     while (end < s.length && isAsciiLetter(s.charCodeAt(end))) end++;
-    // Letters then a digit or "_" make a word that is no month word.
-    if (end > i && (end === s.length || !isWordCode(s.charCodeAt(end)))) {
+    // Letters then a digit or "_" make a word that is no month word; none is a single letter.
+    if (end - i > 1 && (end === s.length || !isWordCode(s.charCodeAt(end))) && pairs[pairOf(s, i)] === 1) {
       const word = s.slice(i, end).toLowerCase();
-      if (words.has(word) && !isEnglishForm(word)) return true;
+      if (monthWords().has(word) && !isEnglishForm(word)) return true;
     }
     while (end < s.length && isWordCode(s.charCodeAt(end))) end++;
     i = end;

@@ -1,16 +1,17 @@
 // Timestamps in the log lines and documents people select, found anywhere in the text. Each finder is
-// a global pattern and a reader of its match: the reader names the spot (`at`, `text`), and either
-// reads it itself (`result`, for formats no whole-text recogniser knows) or names the recogniser that
-// reads it (`fmt`: a key of READ; none for every whole-text recogniser), with `zone` set when a zone
-// written after it is to be read too, `rewrite` when the text needs a change before its reader takes
-// it, and `dates` when only a calendar reading counts (a quoted number is a number, not a date). A
-// hostile text holds a hundred spots, so each is read by the one recogniser that knows it rather than
-// by all of them. What a line must hold for a finder to be worth running comes from one scan of the
-// line (scanLine): `needs`, the marks of the line the finder's pattern cannot match without; or for a
-// finder that reads a month word, `fits`, which tells whether a month word at a given spot stands as the
-// pattern would have it, between the characters its pattern puts before and after it. A line none of
-// whose month words fits is not searched; `fromMonth`, that the pattern starts at the month word (or
-// `lead` code units before it), so it is tried only there, at those that fit.
+// a global pattern (`pattern` builds it) and a reader of its match: the reader names the spot (`at`,
+// `text`), and either reads it itself (`result`, for formats no whole-text recogniser knows) or names
+// the recogniser that reads it (`fmt`: a key of READ; none for every whole-text recogniser), with
+// `zone` set when a zone written after it is to be read too, `rewrite` when the text needs a change
+// before its reader takes it, and `dates` when only a calendar reading counts (a quoted number is a
+// number, not a date). A hostile text holds a hundred spots, so each is read by the one recogniser
+// that knows it rather than by all of them. What a line must hold for a finder to be worth running
+// comes from one scan of the line (scanLine): `needs`, the marks of the line the finder's pattern
+// cannot match without; or for a finder that reads a month word, `fits`, which tells whether a month
+// word at a given spot stands as the pattern would have it, between the characters its pattern puts
+// before and after it. A line none of whose month words fits is not searched; `fromMonth`, that the
+// pattern starts at the month word (or `lead` code units before it), so it is tried only there, at
+// those that fit.
 import {
   MON, WD, MONTHS, monthNum, monthAt, isAsciiLetter, makeFields, dateCandidate, single, withAssumedYear,
 } from './fields.js';
@@ -58,14 +59,18 @@ const ID_LIKE = /^(?:[0-9a-f]{24}|[0-9a-f]{8}-[0-9a-f]{4}-[167][0-9a-f]{3}-[89ab
 const ICAL_TZID = /TZID=([^;:"]+)(?:;[^:]*)?:$/i;
 
 // Built on first use: `orlimo convert` starts an interpreter for each run, and the patterns cost
-// milliseconds to build there, while a text read whole never needs them.
+// milliseconds to build there, while a text read whole never needs them. Each finder's pattern is
+// built the first time a line may hold its match (finderPattern): a log line calls on a few finders.
 let finders = null;
 
 /** The finders, in the order their hits are preferred at the same spot. */
 export function logFinders() {
-  if (finders === null) finders = buildFinders().map(withoutLookbehind).map(withSticky).map(uniform);
+  if (finders === null) finders = buildFinders().map(uniform);
   return finders;
 }
+
+/** The pattern `finder` searches with, built on its first call. */
+export const finderPattern = (finder) => finder.re ?? buildPattern(finder);
 
 // A leading negative lookbehind, "(?<!\w)" or "(?<![\w.:/-])": JavaScriptCore's pattern compiler
 // leaves any pattern with a lookbehind to its interpreter, about forty times slower on a log line, so
@@ -77,32 +82,36 @@ const LEADING_LOOKBEHIND = /^\(\?<!(\\w|\[(?:\\.|[^\]\\])*\])\)/;
 // by the caller too, in the few characters before a match (`weekday`).
 const WEEKDAY_GROUP = `(?:${WD.source},?\\s+)?`;
 
-function withoutLookbehind(finder) {
-  const lead = LEADING_LOOKBEHIND.exec(finder.re.source);
-  if (lead === null) return finder;
-  let rest = finder.re.source.slice(lead[0].length);
-  const weekday = rest.startsWith(WEEKDAY_GROUP);
-  if (weekday) rest = rest.slice(WEEKDAY_GROUP.length);
-  return { ...finder, re: new RegExp(rest, finder.re.flags), notAfter: new RegExp(lead[1]), weekday };
+function buildPattern(finder) {
+  const written = finder.pattern();
+  let source = written.source;
+  const lead = LEADING_LOOKBEHIND.exec(source);
+  if (lead !== null) {
+    source = source.slice(lead[0].length);
+    finder.weekday = source.startsWith(WEEKDAY_GROUP);
+    if (finder.weekday) source = source.slice(WEEKDAY_GROUP.length);
+    finder.notAfter = new RegExp(lead[1]);
+  }
+  // A pattern that starts at its month word is tried at each month word that fits, and nowhere else.
+  const flags = finder.fromMonth ? `${written.flags}y` : written.flags;
+  finder.re = lead === null && flags === written.flags ? written : new RegExp(source, flags);
+  return finder.re;
 }
 
 // Every finder with the same fields in the same order, absent ones empty: the search reads them for
-// each finder on every line, and a read of one shape is cheaper than of many.
+// each finder on every line, and a read of one shape is cheaper than of many. The pattern's fields
+// are filled in when it is built.
 const uniform = (finder) => ({
-  re: finder.re,
-  sticky: finder.sticky ?? null,
+  pattern: finder.pattern,
+  re: null,
   needs: finder.needs ?? 0,
   fits: finder.fits ?? null,
   fromMonth: finder.fromMonth === true,
   lead: finder.lead ?? 0,
-  notAfter: finder.notAfter ?? null,
-  weekday: finder.weekday === true,
+  notAfter: null,
+  weekday: false,
   read: finder.read,
 });
-
-// A pattern that starts at its month word is tried at each month word that fits, and nowhere else.
-const withSticky = (finder) =>
-  finder.fromMonth === true ? { ...finder, sticky: new RegExp(finder.re.source, `${finder.re.flags}y`) } : finder;
 
 /** A weekday word (and its comma and space) written just before `at`, as the finders allow. */
 export const WEEKDAY_BEFORE = new RegExp(`${WD.source},?\\s+$`, 'i');
@@ -273,13 +282,13 @@ const TH = suffix(116, 104);
 const buildFinders = () => [
   {
     // Common and Combined Log Format, and HAProxy's accept date with milliseconds and no zone.
-    re: /\[(\d{1,2}\/[a-z]{3}\/\d{4}:\d{2}:\d{2}:\d{2}(?:[.,]\d{1,9})?(?: [+-]\d{4})?)\]/gi,
+    pattern: () => /\[(\d{1,2}\/[a-z]{3}\/\d{4}:\d{2}:\d{2}:\d{2}(?:[.,]\d{1,9})?(?: [+-]\d{4})?)\]/gi,
     fits: (s, at) => s.charCodeAt(at - 1) === 47 && wordEnd(s, at) === at + 3 && s.charCodeAt(at + 3) === 47,
     read: (m) => spot(m.index + 1, m[1], { fmt: 'dayFirst' }),
   },
   {
     // date(1), ctime, git's default, dmesg -T, Java's and old JavaScript's Date strings.
-    re: new RegExp(
+    pattern: () => new RegExp(
       src(['(?<!\\w)(?:', WD, ',?\\s+)?', MON, '\\s+\\d{1,2}\\s+', CLOCK, '(?:\\s+', MID_ZONE, ')?\\s+\\d{4}(?![\\w:])']),
       'gi',
     ),
@@ -289,7 +298,8 @@ const buildFinders = () => [
   },
   {
     // RFC 2822 in mail and git headers; the weekday and its comma mark it as a date, not prose.
-    re: new RegExp(src(['(?<!\\w)', WD, ',\\s*\\d{1,2}\\s+', MON, '\\s+\\d{4}\\s+\\d{2}:\\d{2}(?::\\d{2})?(?![\\d:])']), 'gi'),
+    pattern: () =>
+      new RegExp(src(['(?<!\\w)', WD, ',\\s*\\d{1,2}\\s+', MON, '\\s+\\d{4}\\s+\\d{2}:\\d{2}(?::\\d{2})?(?![\\d:])']), 'gi'),
     fits: (s, at) => {
       if (!isSpace(s.charCodeAt(at - 1))) return false;
       const j = pastSpace(s, monthEnd(s, at));
@@ -299,13 +309,13 @@ const buildFinders = () => [
   },
   {
     // nginx's error log and other slashed year-first stamps: "2023/06/01 09:15:00 [error] …".
-    re: /(?<![\w./])\d{4}\/\d{2}\/\d{2}[ T]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?(?![\d:])/g,
+    pattern: () => /(?<![\w./])\d{4}\/\d{2}\/\d{2}[ T]\d{2}:\d{2}(?::\d{2}(?:[.,]\d{1,9})?)?(?![\d:])/g,
     needs: SLASHED,
     read: (m) => spot(m.index, m[0], { zone: true, clock: true, fmt: 'ymd' }),
   },
   {
     // BSD syslog (RFC 3164), after a <PRI> or anywhere in a line, with host and program after it.
-    re: new RegExp(`(?<![\\w:])${MON3} {1,2}\\d{1,2} \\d{2}:\\d{2}:\\d{2}(?![\\d:.])`, 'gi'),
+    pattern: () => new RegExp(`(?<![\\w:])${MON3} {1,2}\\d{1,2} \\d{2}:\\d{2}:\\d{2}(?![\\d:.])`, 'gi'),
     // The seconds too.
     fits: (s, at) => {
       const i = shortMonthThenClock(s, at);
@@ -318,21 +328,22 @@ const buildFinders = () => [
   },
   {
     // glog and klog: "I0601 09:15:00.123456   42 file.go:17] …", severity letter, month, day.
-    re: /(?<!\w)[IWEF](\d{2})(\d{2}) (\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(?=\s+\d+\s+[^\s:\]]+:\d+\]|$)/g,
+    pattern: () => /(?<!\w)[IWEF](\d{2})(\d{2}) (\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(?=\s+\d+\s+[^\s:\]]+:\d+\]|$)/g,
     needs: GLOG,
     read: (m, s, opts) =>
       spot(m.index + 1, m[0].slice(1), { result: yearless(m[1], m[2], [m[3], m[4], m[5], m[6]], opts, 'glog') }),
   },
   {
     // Android logcat's threadtime and time formats: "06-01 09:15:00.123  1234  1234 I Tag: …".
-    re: /(?<![\w\-/.:])(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3})(?=\s+\d+\s+\d+\s+[VDIWEFA]\s|\s+[VDIWEFA]\/|$)/g,
+    pattern: () =>
+      /(?<![\w\-/.:])(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3})(?=\s+\d+\s+\d+\s+[VDIWEFA]\s|\s+[VDIWEFA]\/|$)/g,
     needs: LOGCAT,
     read: (m, s, opts) =>
       spot(m.index, m[0], { result: yearless(m[1], m[2], [m[3], m[4], m[5], m[6]], opts, 'Android logcat') }),
   },
   {
     // Redis: "12:M 01 Jun 2023 09:15:00.123 * …", and before version 3 "[12] 01 Jun 09:15:00.123 * …".
-    re: new RegExp(
+    pattern: () => new RegExp(
       `(?<!\\w)(?:\\d+:[XCSM]|\\[\\d+\\]) (\\d{1,2}) (${MON3}) (?:(\\d{4}) )?` +
         '(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{3}))?(?= [.\\-*#] |$)',
       'gi',
@@ -360,7 +371,7 @@ const buildFinders = () => [
   },
   {
     // A date string quoted inside a longer JSON value: "created_at": "Thu Jun 01 09:15:00 +0000 2023".
-    re: /"([^"\\]{6,64})(?=")/g,
+    pattern: () => /"([^"\\]{6,64})(?=")/g,
     needs: QUOTE,
     read: (m) => (DATE_HINT.test(m[1])
       ? spot(m.index + 1, m[1], { dates: true })
@@ -369,14 +380,16 @@ const buildFinders = () => [
   {
     // Numeric dates with the year last, US or European, with a time after them: "11/5/2024 8:00 AM",
     // a CSV cell "17.03.2023 14:05". Not inside a version, an address or a path ("1.2.2023.4").
-    re: new RegExp(`(?<![\\w.\\/:-])\\d{1,2}([/.-])\\d{1,2}\\1\\d{4}(?:${AT_CLOCK})?(?![\\w/:]|[.-]\\d)`, 'gi'),
+    pattern: () =>
+      new RegExp(`(?<![\\w.\\/:-])\\d{1,2}([/.-])\\d{1,2}\\1\\d{4}(?:${AT_CLOCK})?(?![\\w/:]|[.-]\\d)`, 'gi'),
     needs: NUMERIC,
     read: (m) => spot(m.index, m[0], { zone: true, clock: m[0].includes(':'), fmt: 'yearLast' }),
   },
   {
     // Month word first with a year: "Mar 17, 2023", "Fri, Mar 17, 2023 at 2:05 PM", `ls -l`'s "Mar 17  2022".
-    re: new RegExp(src(['(?<!\\w)(?:', WD, ',?\\s+)?', MON, '\\s+\\d{1,2}(?:st|nd|rd|th)?,?\\s+\\d{4}(?![\\w:])',
-      '(?:(?:\\s+at\\s+|\\s*@\\s*|\\s*,?\\s+|t)', CLOCK, ')?(?![\\w:])']), 'gi'),
+    pattern: () =>
+      new RegExp(src(['(?<!\\w)(?:', WD, ',?\\s+)?', MON, '\\s+\\d{1,2}(?:st|nd|rd|th)?,?\\s+\\d{4}(?![\\w:])',
+        '(?:(?:\\s+at\\s+|\\s*@\\s*|\\s*,?\\s+|t)', CLOCK, ')?(?![\\w:])']), 'gi'),
     fits: (s, at) => {
       let i = spacedDay(s, monthEnd(s, at));
       if (i < 0) return false;
@@ -392,8 +405,9 @@ const buildFinders = () => [
   {
     // Day, month word, year: PHP's error_log "[17-Mar-2023 14:05:09 UTC]", "17 March 2023 at 14:05",
     // Oracle's and Excel's "17-Mar-23" (a two-digit year only between hyphens).
-    re: new RegExp(src(['(?<![\\w.:/-])(?:', WD, ',?\\s+)?\\d{1,2}(?:st|nd|rd|th)?(?:\\s+(?:of\\s+)?|-)', MON,
-      '(?:(?:\\s+|,\\s*|-)\\d{4}|-\\d{2})(?![\\w:])(?:', AT_CLOCK, ')?(?![\\w:])']), 'gi'),
+    pattern: () =>
+      new RegExp(src(['(?<![\\w.:/-])(?:', WD, ',?\\s+)?\\d{1,2}(?:st|nd|rd|th)?(?:\\s+(?:of\\s+)?|-)', MON,
+        '(?:(?:\\s+|,\\s*|-)\\d{4}|-\\d{2})(?![\\w:])(?:', AT_CLOCK, ')?(?![\\w:])']), 'gi'),
     fits: (s, at) => {
       const before = s.charCodeAt(at - 1);
       if (before !== 45 && !isSpace(before)) return false;
@@ -409,7 +423,8 @@ const buildFinders = () => [
   },
   {
     // Syslog and `ls -l` without seconds, `last`'s login column: "Mar 17 14:05", in capitals as they print.
-    re: new RegExp(`(?<![\\w:])(?:[A-Z][a-z]{2} )?[A-Z][a-z]{2} {1,2}\\d{1,2} \\d{2}:\\d{2}(?![\\d:.])`, 'g'),
+    pattern: () =>
+      new RegExp(`(?<![\\w:])(?:[A-Z][a-z]{2} )?[A-Z][a-z]{2} {1,2}\\d{1,2} \\d{2}:\\d{2}(?![\\d:.])`, 'g'),
     // The pattern takes any capitalised word; only a month's is read, written as the pattern has it.
     fits: (s, at) => {
       const i = shortMonthThenClock(s, at);
@@ -430,20 +445,21 @@ const buildFinders = () => [
   {
     // Dates without a time: a changelog's "## [2.3.1] - 2023-03-17", a sitemap's <lastmod>,
     // `git log --date=short`, "2023/03/17" in prose. Not inside a path, a version or a longer number.
-    re: new RegExp(`(?<![\\w.\\/:-])\\d{4}([-/])\\d{2}\\1\\d{2}(?:\\s+at\\s+${CLOCK})?(?![\\w\\/:-]|\\.\\d)`, 'g'),
+    pattern: () =>
+      new RegExp(`(?<![\\w.\\/:-])\\d{4}([-/])\\d{2}\\1\\d{2}(?:\\s+at\\s+${CLOCK})?(?![\\w\\/:-]|\\.\\d)`, 'g'),
     needs: DASHED,
     read: (m) => spot(m.index, m[0], { zone: m[0].includes(':'), clock: m[0].includes(':'), fmt: 'ymd' }),
   },
   {
     // A compact date in a path segment or a file name: "/backups/20230317/", "db-20230317.sql.gz".
-    re: /[/_-]((?:19|20)\d{6})(?=[/_.-]|$)/g,
+    pattern: () => /[/_-]((?:19|20)\d{6})(?=[/_.-]|$)/g,
     needs: COMPACT,
     read: (m) => spot(m.index + 1, m[1], { fmt: 'compact' }),
   },
   {
     // ISO 8601 basic date-times in text, as iCalendar writes them: "DTSTART:20230317T140509Z",
     // "DTSTART;TZID=Europe/Berlin:20230317T140509".
-    re: /(?<![\w])\d{8}T\d{4}(?:\d{2})?(?:[.,]\d{1,9})?(?!\d)/g,
+    pattern: () => /(?<![\w])\d{8}T\d{4}(?:\d{2})?(?:[.,]\d{1,9})?(?!\d)/g,
     needs: BASIC,
     read: (m, s, opts) => {
       const tzid = ICAL_TZID.exec(s.slice(Math.max(0, m.index - 64), m.index));
@@ -455,7 +471,7 @@ const buildFinders = () => [
   },
   {
     // date(1) in the en_GB locale and its kin, the day before the month: "Fri 17 Mar 14:05:09 GMT 2023".
-    re: new RegExp(
+    pattern: () => new RegExp(
       src(['(?<!\\w)(?:', WD, ',?\\s+)?\\d{1,2}\\s+', MON, '\\s+', CLOCK, '(?:\\s+', MID_ZONE, ')?\\s+\\d{4}(?![\\w:])']),
       'gi',
     ),

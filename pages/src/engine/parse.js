@@ -4,7 +4,7 @@
 import { canonicalZone, localZone } from './zones.js';
 import { normalize, lastWasPlain, fromChinese } from './normalize.js';
 import { fmtJapanese, fmtKorean, fromChineseExtras, KO_ASCII_MARK } from './cjk.js';
-import { logFinders, scanLine, isSpace, READ, WEEKDAY_BEFORE } from './logs.js';
+import { logFinders, finderPattern, scanLine, isSpace, READ, WEEKDAY_BEFORE } from './logs.js';
 import { otherEpochs } from './epochs.js';
 import { fmtAsn1, fmtIsoWeek, fmtOracle, fmtCode, fromJapaneseEra, fromLocaleWords } from './families.js';
 import { NS_PER_MS } from './units.js';
@@ -666,11 +666,11 @@ function logHits(s, opts) {
     if (finder.fromMonth) {
       // Every match of such a pattern starts at a month word that fits; the search would go on after
       // the end of a match, or one character on from a match inside a word.
-      const re = finder.sticky;
       let next = 0;
       for (let i = 0; i < months.length; i++) {
         const month = months[i];
         if (month < next || !finder.fits(s, month)) continue;
+        const re = finderPattern(finder);
         // At the spot `lead` code units before the month word first, then at the month word.
         for (let at = month - finder.lead; ; at = month) {
           if (at >= next) {
@@ -687,7 +687,7 @@ function logHits(s, opts) {
       continue;
     }
     // exec on the finder's own pattern rather than matchAll, which copies the pattern at every call.
-    const re = finder.re;
+    const re = finderPattern(finder);
     re.lastIndex = 0;
     for (let m = re.exec(s); m !== null; m = re.exec(s)) {
       if (m[0] === '') re.lastIndex++;
