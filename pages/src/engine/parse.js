@@ -45,39 +45,62 @@ const MAX_MS = 8.64e15;
 const re = (parts, flags = 'i') =>
   new RegExp(parts.map((p) => (p instanceof RegExp ? p.source : p)).join(''), flags);
 
+// The patterns spliced from parts are built on first use: `orlimo convert` starts an interpreter for
+// each run, where building all seven costs every run more than the one or two a text is read with.
+const built = {};
+
 export const RE = {
-  ymd: re(['^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})(?:(?:\\s+at\\s+|t|\\s+|\\s*,\\s*|_)', TIME, ')?(.*)$']),
+  get ymd() {
+    return (built.ymd ??= re([
+      '^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})(?:(?:\\s+at\\s+|t|\\s+|\\s*,\\s*|_)', TIME, ')?(.*)$',
+    ]));
+  },
   isoBasic: /^(\d{4})(\d{2})(\d{2})t(\d{2})(\d{2})(\d{2})?(?:[.,](\d{1,9}))?(.*)$/i,
-  dayFirst: re([
-    '^(?:', WD, '\\s*,?\\s*)?(\\d{1,2})(?:st|nd|rd|th)?[\\s\\-/]+', MON,
-    '[\\s\\-/,]+(\\d{4}|\\d{2}(?!:))(?:(?:\\s+at\\s+|\\s*,\\s*|\\s+|:|t)', TIME, ')?(.*)$',
-  ]),
-  unixDate: re([
-    '^(?:', WD, '\\s+)?', MON, '\\s+(\\d{1,2})\\s+', TIME,
-    '(?:\\s+([a-z]{1,5}|[+-]\\d{2}:?\\d{2}))?\\s+(\\d{4})$',
-  ]),
-  monthFirst: re([
-    '^(?:', WD, '\\s*,?\\s*)?', MON, '\\s+(\\d{1,2})(?:st|nd|rd|th)?(?:\\s*,?\\s*(\\d{4}))?',
-    '(?:(?:\\s+at\\s+|\\s*@\\s*|\\s*,?\\s+|t)', TIME, ')?(.*)$',
-  ]),
-  yearLast: re(['^(\\d{1,2})([/.\\-])(\\d{1,2})\\2(\\d{4})(?:(?:\\s+at\\s+|\\s+|\\s*,\\s*|t)', TIME, ')?(.*)$']),
+  get dayFirst() {
+    return (built.dayFirst ??= re([
+      '^(?:', WD, '\\s*,?\\s*)?(\\d{1,2})(?:st|nd|rd|th)?[\\s\\-/]+', MON,
+      '[\\s\\-/,]+(\\d{4}|\\d{2}(?!:))(?:(?:\\s+at\\s+|\\s*,\\s*|\\s+|:|t)', TIME, ')?(.*)$',
+    ]));
+  },
+  get unixDate() {
+    return (built.unixDate ??= re([
+      '^(?:', WD, '\\s+)?', MON, '\\s+(\\d{1,2})\\s+', TIME,
+      '(?:\\s+([a-z]{1,5}|[+-]\\d{2}:?\\d{2}))?\\s+(\\d{4})$',
+    ]));
+  },
+  get monthFirst() {
+    return (built.monthFirst ??= re([
+      '^(?:', WD, '\\s*,?\\s*)?', MON, '\\s+(\\d{1,2})(?:st|nd|rd|th)?(?:\\s*,?\\s*(\\d{4}))?',
+      '(?:(?:\\s+at\\s+|\\s*@\\s*|\\s*,?\\s+|t)', TIME, ')?(.*)$',
+    ]));
+  },
+  get yearLast() {
+    return (built.yearLast ??= re([
+      '^(\\d{1,2})([/.\\-])(\\d{1,2})\\2(\\d{4})(?:(?:\\s+at\\s+|\\s+|\\s*,\\s*|t)', TIME, ')?(.*)$',
+    ]));
+  },
   // Month word, day and time with the year last, and a zone before the year, after it, or both.
-  timeBeforeYear: re([
-    '^(?:', WD, ',?\\s+)?', MON, '\\s+(\\d{1,2})\\s+', TIME,
-    '(?:\\s+((?:utc|gmt)\\s?[+\\-\u2212]\\d{1,2}(?::?\\d{2})?|[a-z]{1,5}|[+\\-\u2212]\\d{2}:?\\d{2}))?',
-    '\\s+(\\d{4})(?!\\d)(.*)$',
-  ]),
+  get timeBeforeYear() {
+    return (built.timeBeforeYear ??= re([
+      '^(?:', WD, ',?\\s+)?', MON, '\\s+(\\d{1,2})\\s+', TIME,
+      '(?:\\s+((?:utc|gmt)\\s?[+\\-\u2212]\\d{1,2}(?::?\\d{2})?|[a-z]{1,5}|[+\\-\u2212]\\d{2}:?\\d{2}))?',
+      '\\s+(\\d{4})(?!\\d)(.*)$',
+    ]));
+  },
   // date(1) in the en_GB locale, the day before the month: "Fri 17 Mar 14:05:09 GMT 2023".
-  dayTimeYear: re([
-    '^(?:', WD, ',?\\s+)?(\\d{1,2})\\.?\\s+', MON, '\\s+', TIME,
-    '(?:\\s+((?:utc|gmt)\\s?[+\\-\u2212]\\d{1,2}(?::?\\d{2})?|[a-z]{1,5}|[+\\-\u2212]\\d{2}:?\\d{2}))?',
-    '\\s+(\\d{4})(?!\\d)(.*)$',
-  ]),
+  get dayTimeYear() {
+    return (built.dayTimeYear ??= re([
+      '^(?:', WD, ',?\\s+)?(\\d{1,2})\\.?\\s+', MON, '\\s+', TIME,
+      '(?:\\s+((?:utc|gmt)\\s?[+\\-\u2212]\\d{1,2}(?::?\\d{2})?|[a-z]{1,5}|[+\\-\u2212]\\d{2}:?\\d{2}))?',
+      '\\s+(\\d{4})(?!\\d)(.*)$',
+    ]));
+  },
   number: /^([+-])?(\d+)(?:\.(\d+))?$/,
   objectId: /^(?:objectid\(\s*["']?)?([0-9a-f]{24})(?:["']?\s*\))?$/i,
   uuid: /^([0-9a-f]{8})-([0-9a-f]{4})-([0-9a-f])([0-9a-f]{3})-([89ab][0-9a-f]{3})-([0-9a-f]{12})$/i,
   ulid: /^[0-7][0-9a-hjkmnp-tv-z]{25}$/i,
 };
+
 
 const GROUPED = /^(\d{1,3})((?:[,_ ]\d{3})+)$/;
 const LEADING_ZEROS = /^0+(?=\d)/;
