@@ -433,7 +433,10 @@ const UTC_LIKE = /^(?:utc|gmt)\s*[+\-−]/i;
 const ANNOTATION_LIKE = /^\[!?[a-z]+\/[^\]]*\]/i; // an annotation naming an unknown zone
 const REGION_LIKE = /^(?:africa|america|antarctica|arctic|asia|atlantic|australia|europe|indian|pacific|etc)\/\w/i;
 const SPELT_LIKE = /^\([^)]*\btime\s*\)/i;
-const OTHER_ABBR_LIKE = new RegExp(`^(?:${OTHER_ABBR.join('|')})(?![A-Za-z])`);
+// Built on first use: a pattern of a hundred and fifty words costs every run of `orlimo convert` its
+// building, and only a word in capitals after a time that no other reading takes asks it.
+let otherAbbrPattern = null;
+const otherAbbrLike = () => (otherAbbrPattern ??= new RegExp(`^(?:${OTHER_ABBR.join('|')})(?![A-Za-z])`));
 
 // Those that may start with each character: a sign, "[", "(" or a letter of "utc", "gmt", a region
 // or an abbreviation in capitals; most words after a time in a line start otherwise.
@@ -445,7 +448,7 @@ function zoneLike(text) {
   const lower = c | 32;
   return ((lower === 117 || lower === 103) && UTC_LIKE.test(text)) ||
     ((lower === 97 || lower === 101 || lower === 105 || lower === 112 || lower === 117) && REGION_LIKE.test(text)) ||
-    (c >= 65 && c <= 90 && OTHER_ABBR_LIKE.test(text));
+    (c >= 65 && c <= 90 && otherAbbrLike().test(text));
 }
 
 // wallToEpochMs marks a wall time that does not occur exactly once.
