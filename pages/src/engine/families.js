@@ -3,7 +3,7 @@
 // month and weekday names in other languages, rewritten into English words for the readers of
 // parse.js. Each recogniser has a cheap gate, since every text that nothing else reads passes here.
 import {
-  MON, TIME, makeFields, parseZoneTail, dateCandidate, single, monthNum, expandYear, isAsciiLetter,
+  MON, TIME, makeFields, parseZoneTail, dateCandidate, single, monthNum, expandYear, isAsciiLetter, threeLetterKey,
 } from './fields.js';
 import { civilFromDays, daysFromCivil } from './calendar.js';
 
@@ -190,38 +190,57 @@ const ZONE_WORDS = new Map([['mez', 'CET'], ['mesz', 'CEST'], ['msk', 'MSK'], ['
 
 const ENGLISH = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
-// Built on first use: `orlimo convert` starts an interpreter for each run, where tables built word by
-// word cost a log line read once a millisecond or two. The gate, asked of every text that nothing else
-// reads, needs only the set of all month words, which the built-in split and Set make without a loop of
-// ours, and the pairs of letters they start with; the words' tables are built for a text that passed
-// the gate.
-let monthWordSet = null;
-let monthPairs = null;
-let englishForm = null;
+// Built on first use, part by part: `orlimo convert` starts an interpreter for each run, where building
+// all of it cost a log line read once a millisecond or two. The gate's part is asked of every text
+// read whole; the words' part only of a text that passed the gate; the gate's pattern for text beyond
+// ASCII only of such a text.
+let gateTables = null;
 let wordTables = null;
+let wideGate = null;
 
-const monthWords = () =>
-  monthWordSet ?? (monthWordSet = new Set(MONTH_WORDS.map(([, words]) => words).join(' ').split(' ')));
+// Asked for every text read whole: the building stands apart, so the JIT compiles only the look-up
+// into the readers that ask, not the building, which runs once.
+const localeGate = () => gateTables ?? buildGate();
+const localeWords = () => wordTables ?? buildWords();
 
-// The first two letters of a word, five bits each: case folds away, and a code beyond ASCII lands on
-// some pair, which at worst lets a word through to the look-up.
-const pairOf = (s, at) => ((s.charCodeAt(at) & 31) << 5) | (s.charCodeAt(at + 1) & 31);
-
-// The pairs the month words start with. Most words of a line start with none of them and are never
-// cut out and looked up, which costs a log line more than the rest of the gate.
-function buildPairs() {
-  monthPairs = new Uint8Array(1 << 10);
+// The month words of other languages that are all ASCII letters and that the English readers do not
+// know ("mar" is theirs, "marzo" not): the words the gate looks for in ASCII text.
+function asciiMonthWords() {
+  const english = new RegExp(`^${MON.source}$`, 'i');
+  const out = [];
   for (const [, words] of MONTH_WORDS) {
-    for (let at = 0; at !== -1;) {
-      monthPairs[pairOf(words, at)] = 1;
-      const space = words.indexOf(' ', at);
-      at = space === -1 ? -1 : space + 1;
+    for (const w of words.split(' ')) {
+      let plain = true;
+      for (let i = 0; i < w.length && plain; i++) plain = w.charCodeAt(i) >= 97 && w.charCodeAt(i) <= 122;
+      // Every English form starts with an English month's three letters: only those few are matched.
+      if (plain && (monthNum(w) === 0 || !english.test(w))) out.push(w);
     }
   }
-  return monthPairs;
+  return out;
 }
 
-const localeWords = () => wordTables ?? buildWords();
+function buildGate() {
+  const ascii = asciiMonthWords();
+  let shortest = Infinity;
+  let longest = 0;
+  for (const w of ascii) {
+    shortest = Math.min(shortest, w.length);
+    longest = Math.max(longest, w.length);
+  }
+  gateTables = {
+    ascii,
+    asciiWords: new Set(ascii),
+    // Their first three letters, and their shortest and longest lengths: a word that fails these is
+    // not cut out and looked up.
+    asciiStarts: new Set(ascii.map((w) => threeLetterKey(w, 0))),
+    shortest,
+    longest,
+    // Where a word of letters starts with the first two letters of one of the ASCII words: the
+    // pattern finds those spots, so the words of a line that start otherwise are never looked at.
+    wordStart: new RegExp(`\\b(?:${wordStarts(ascii)})`, 'gi'),
+  };
+  return gateTables;
+}
 
 function buildWords() {
   const monthOf = new Map();
@@ -230,38 +249,50 @@ function buildWords() {
   return wordTables;
 }
 
-// A month word the English readers know ("mar" is theirs, "marzo" not): no reason to rewrite the text.
-// Every English form starts with an English month's three letters, so only those few are matched.
-function isEnglishForm(word) {
-  if (monthNum(word) === 0) return false;
-  englishForm ??= new RegExp(`^${MON.source}$`, 'i');
-  return englishForm.test(word);
+// The gate on text beyond ASCII: a letter outside ASCII, or an ASCII month word the English readers do
+// not know.
+const wideGatePattern = (t) =>
+  wideGate ?? (wideGate = new RegExp(`[\\u00C0-\\u024F\\u0400-\\u04FF]|\\b(?:${t.ascii.join('|')})\\b`, 'i'));
+
+// The two-letter starts of `words`, by their first letter in the order they first come: "j[au]|e[nk]|…".
+// Built with plain strings: the iteration a Map of Sets wants cost a cold start half a millisecond.
+function wordStarts(words) {
+  const firsts = [];
+  const seconds = [];
+  for (const w of words) {
+    const at = firsts.indexOf(w[0]);
+    if (at < 0) {
+      firsts.push(w[0]);
+      seconds.push(w[1]);
+    } else if (!seconds[at].includes(w[1])) {
+      seconds[at] += w[1];
+    }
+  }
+  return firsts.map((first, i) => `${first}[${seconds[i]}]`).join('|');
 }
 
-// A letter of the Latin-1, Latin Extended or Cyrillic blocks: every month word beyond ASCII has one.
-const WIDE_LETTER = /[\u00C0-\u024F\u0400-\u04FF]/;
+const NON_ASCII = /[\u0080-\uffff]/;
 const isWordCode = (c) => isAsciiLetter(c) || (c >= 48 && c <= 57) || c === 95;
 
-// Whether the text holds a letter beyond ASCII, or a month word of ASCII letters the English readers do
-// not know, standing as a whole word: a run of \w, as \b delimits it, all of whose codes are letters.
-// Nearly every line of a log is ASCII, and few of its words start as a month word does.
-function passesGate(s, ascii) {
-  if (!ascii && WIDE_LETTER.test(s)) return true;
-  const pairs = monthPairs ?? buildPairs();
-  for (let i = 0; i < s.length;) {
-    if (!isWordCode(s.charCodeAt(i))) {
-      i++;
-      continue;
-    }
-    let end = i;
+// The gate's answer. On ASCII text it is the same as asking whether some whole word (a run of \w, as
+// \b delimits it) is one of the month words, at a fraction of the cost of the pattern's hundred
+// alternatives at every position; nearly every line of a log is ASCII. Every month word is a run of
+// letters, so only such runs are looked up, and only those whose first two letters some word starts
+// with: a pattern of those starts finds them faster than a scan by hand of every character.
+function passesGate(s, t, ascii) {
+  if (!ascii && NON_ASCII.test(s)) return wideGatePattern(t).test(s);
+  const re = t.wordStart;
+  re.lastIndex = 0;
+  while (re.test(s)) {
+    const start = re.lastIndex - 2;
+    let end = re.lastIndex;
     while (end < s.length && isAsciiLetter(s.charCodeAt(end))) end++;
-    // Letters then a digit or "_" make a word that is no month word; none is a single letter.
-    if (end - i > 1 && (end === s.length || !isWordCode(s.charCodeAt(end))) && pairs[pairOf(s, i)] === 1) {
-      const word = s.slice(i, end).toLowerCase();
-      if (monthWords().has(word) && !isEnglishForm(word)) return true;
-    }
-    while (end < s.length && isWordCode(s.charCodeAt(end))) end++;
-    i = end;
+    // Letters then a digit or "_" make a word that is no month word; the next word starts after it.
+    const letters = end === s.length || !isWordCode(s.charCodeAt(end));
+    const n = end - start;
+    if (letters && n >= t.shortest && n <= t.longest && t.asciiStarts.has(threeLetterKey(s, start)) &&
+      t.asciiWords.has(s.slice(start, end).toLowerCase())) return true;
+    re.lastIndex = end;
   }
   return false;
 }
@@ -278,7 +309,7 @@ const DOTTED_TIME = /(?<!\d[.:])\b(\d{1,2})\.(\d{2})(?:\.(\d{2}))?\b(?![.:]\d)/g
  * `ascii` says that the caller knows the text to hold no code beyond ASCII.
  */
 export function fromLocaleWords(s, ascii) {
-  if (!passesGate(s, ascii === true)) return null;
+  if (!passesGate(s, localeGate(), ascii === true)) return null;
   const { monthOf, weekdays, fillers } = localeWords();
   let months = 0;
   let first = true;

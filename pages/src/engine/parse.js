@@ -45,60 +45,64 @@ const MAX_MS = 8.64e15;
 const re = (parts, flags = 'i') =>
   new RegExp(parts.map((p) => (p instanceof RegExp ? p.source : p)).join(''), flags);
 
-// The patterns spliced from parts are built on first use: `orlimo convert` starts an interpreter for
-// each run, where building all seven costs every run more than the one or two a text is read with.
-const built = {};
+// Each pattern is built on its first call: `orlimo convert` starts an interpreter for each run, where
+// building them all costs every run more than the one or two a text is read with.
+const lazily = (build) => {
+  let made = null;
+  return () => (made ??= build());
+};
 
 export const RE = {
-  get ymd() {
-    return (built.ymd ??= re([
+  ymd: lazily(() =>
+    re([
       '^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})(?:(?:\\s+at\\s+|t|\\s+|\\s*,\\s*|_)', TIME, ')?(.*)$',
-    ]));
-  },
-  isoBasic: /^(\d{4})(\d{2})(\d{2})t(\d{2})(\d{2})(\d{2})?(?:[.,](\d{1,9}))?(.*)$/i,
-  get dayFirst() {
-    return (built.dayFirst ??= re([
+    ]),
+  ),
+  isoBasic: lazily(() => /^(\d{4})(\d{2})(\d{2})t(\d{2})(\d{2})(\d{2})?(?:[.,](\d{1,9}))?(.*)$/i),
+  dayFirst: lazily(() =>
+    re([
       '^(?:', WD, '\\s*,?\\s*)?(\\d{1,2})(?:st|nd|rd|th)?[\\s\\-/]+', MON,
       '[\\s\\-/,]+(\\d{4}|\\d{2}(?!:))(?:(?:\\s+at\\s+|\\s*,\\s*|\\s+|:|t)', TIME, ')?(.*)$',
-    ]));
-  },
-  get unixDate() {
-    return (built.unixDate ??= re([
+    ]),
+  ),
+  unixDate: lazily(() =>
+    re([
       '^(?:', WD, '\\s+)?', MON, '\\s+(\\d{1,2})\\s+', TIME,
       '(?:\\s+([a-z]{1,5}|[+-]\\d{2}:?\\d{2}))?\\s+(\\d{4})$',
-    ]));
-  },
-  get monthFirst() {
-    return (built.monthFirst ??= re([
+    ]),
+  ),
+  monthFirst: lazily(() =>
+    re([
       '^(?:', WD, '\\s*,?\\s*)?', MON, '\\s+(\\d{1,2})(?:st|nd|rd|th)?(?:\\s*,?\\s*(\\d{4}))?',
       '(?:(?:\\s+at\\s+|\\s*@\\s*|\\s*,?\\s+|t)', TIME, ')?(.*)$',
-    ]));
-  },
-  get yearLast() {
-    return (built.yearLast ??= re([
+    ]),
+  ),
+  yearLast: lazily(() =>
+    re([
       '^(\\d{1,2})([/.\\-])(\\d{1,2})\\2(\\d{4})(?:(?:\\s+at\\s+|\\s+|\\s*,\\s*|t)', TIME, ')?(.*)$',
-    ]));
-  },
+    ]),
+  ),
   // Month word, day and time with the year last, and a zone before the year, after it, or both.
-  get timeBeforeYear() {
-    return (built.timeBeforeYear ??= re([
+  timeBeforeYear: lazily(() =>
+    re([
       '^(?:', WD, ',?\\s+)?', MON, '\\s+(\\d{1,2})\\s+', TIME,
       '(?:\\s+((?:utc|gmt)\\s?[+\\-\u2212]\\d{1,2}(?::?\\d{2})?|[a-z]{1,5}|[+\\-\u2212]\\d{2}:?\\d{2}))?',
       '\\s+(\\d{4})(?!\\d)(.*)$',
-    ]));
-  },
+    ]),
+  ),
   // date(1) in the en_GB locale, the day before the month: "Fri 17 Mar 14:05:09 GMT 2023".
-  get dayTimeYear() {
-    return (built.dayTimeYear ??= re([
+  dayTimeYear: lazily(() =>
+    re([
       '^(?:', WD, ',?\\s+)?(\\d{1,2})\\.?\\s+', MON, '\\s+', TIME,
       '(?:\\s+((?:utc|gmt)\\s?[+\\-\u2212]\\d{1,2}(?::?\\d{2})?|[a-z]{1,5}|[+\\-\u2212]\\d{2}:?\\d{2}))?',
       '\\s+(\\d{4})(?!\\d)(.*)$',
-    ]));
-  },
-  number: /^([+-])?(\d+)(?:\.(\d+))?$/,
-  objectId: /^(?:objectid\(\s*["']?)?([0-9a-f]{24})(?:["']?\s*\))?$/i,
-  uuid: /^([0-9a-f]{8})-([0-9a-f]{4})-([0-9a-f])([0-9a-f]{3})-([89ab][0-9a-f]{3})-([0-9a-f]{12})$/i,
-  ulid: /^[0-7][0-9a-hjkmnp-tv-z]{25}$/i,
+    ]),
+  ),
+  number: lazily(() => /^([+-])?(\d+)(?:\.(\d+))?$/),
+  objectId: lazily(() => /^(?:objectid\(\s*["']?)?([0-9a-f]{24})(?:["']?\s*\))?$/i),
+  uuid: lazily(() =>
+    /^([0-9a-f]{8})-([0-9a-f]{4})-([0-9a-f])([0-9a-f]{3})-([89ab][0-9a-f]{3})-([0-9a-f]{12})$/i),
+  ulid: lazily(() => /^[0-7][0-9a-hjkmnp-tv-z]{25}$/i),
 };
 
 
@@ -132,7 +136,7 @@ const fracPrecision = (len) => (len <= 3 ? 'ms' : len <= 6 ? 'us' : 'ns');
 /** A plain number as Unix time in each unit that keeps it in range; 8 or 14 digits also as a date. */
 export function fmtNumber(s, opts) {
   if (GROUPED.test(s)) s = s.replace(/[,_ ]/g, '');
-  const m = RE.number.exec(s);
+  const m = RE.number().exec(s);
   if (m === null) return null;
   const sign = m[1];
   const int = m[2];
@@ -201,12 +205,12 @@ export function fmtIds(s) {
   // Each form is of a fixed length, or for an ObjectId of one at least; a longer line is none of them.
   if (s.length < 24) return null;
   // An ObjectId is its 24 digits alone, or written as code: "ObjectId(…)", or with a parenthesis after.
-  let m = s.length === 24 || (s.charCodeAt(0) | 32) === 111 || s.endsWith(')') ? RE.objectId.exec(s) : null;
+  let m = s.length === 24 || (s.charCodeAt(0) | 32) === 111 || s.endsWith(')') ? RE.objectId().exec(s) : null;
   if (m !== null) {
     const sec = BigInt(`0x${m[1].slice(0, 8)}`);
     return idCandidate('objectid', 'ObjectId', 'MongoDB ObjectId', 's', sec * UNIT_NS.s);
   }
-  m = s.length === 36 ? RE.uuid.exec(s) : null;
+  m = s.length === 36 ? RE.uuid().exec(s) : null;
   if (m !== null) {
     const version = m[3];
     if (version === '7') {
@@ -224,7 +228,7 @@ export function fmtIds(s) {
     return null;
   }
   // A run of 26 digits fits the ULID alphabet too, but it is a number, not an identifier.
-  if (s.length === 26 && RE.ulid.test(s) && /\d/.test(s) && /[a-z]/i.test(s)) {
+  if (s.length === 26 && RE.ulid().test(s) && /\d/.test(s) && /[a-z]/i.test(s)) {
     let ms = 0n;
     for (const c of s.slice(0, 10).toUpperCase()) ms = ms * 32n + BigInt(CROCKFORD.indexOf(c));
     return idCandidate('ulid', 'ULID', 'ULID', 'ms', ms * NS_PER_MS);
@@ -246,7 +250,7 @@ const timeGroups = (m, from) => m.slice(from, from + 5);
 
 /** Year first: ISO 8601 extended, YYYY/MM/DD, YYYY.MM.DD. */
 export function fmtYmd(s, opts) {
-  const m = RE.ymd.exec(s);
+  const m = RE.ymd().exec(s);
   if (m === null) return null;
   const tail = parseZoneTail(m[10], opts);
   if (tail === null) return null;
@@ -256,7 +260,7 @@ export function fmtYmd(s, opts) {
 
 /** ISO 8601 basic: 20241105T080000Z. */
 export function fmtIsoBasic(s, opts) {
-  const m = RE.isoBasic.exec(s);
+  const m = RE.isoBasic().exec(s);
   if (m === null) return null;
   const tail = parseZoneTail(m[8], opts);
   if (tail === null) return null;
@@ -266,7 +270,7 @@ export function fmtIsoBasic(s, opts) {
 
 /** The output of date(1): "Tue Nov 5 08:00:00 UTC 2024". */
 export function fmtUnixDate(s, opts) {
-  const m = RE.unixDate.exec(s);
+  const m = RE.unixDate().exec(s);
   if (m === null) return null;
   const tail = parseZoneTail(m[8] ?? '', opts);
   if (tail === null) return null;
@@ -276,7 +280,7 @@ export function fmtUnixDate(s, opts) {
 
 /** Day, month word, year: RFC 2822, the Common Log Format, "5 November 2024". */
 export function fmtDayFirst(s, opts) {
-  const m = RE.dayFirst.exec(s);
+  const m = RE.dayFirst().exec(s);
   if (m === null) return null;
   const tail = parseZoneTail(m[9], opts);
   if (tail === null) return null;
@@ -288,7 +292,7 @@ export function fmtDayFirst(s, opts) {
 
 /** Month word first: "Nov 5, 2024", the ECMAScript Date string, and syslog stamps without a year. */
 export function fmtMonthFirst(s, opts) {
-  const m = RE.monthFirst.exec(s);
+  const m = RE.monthFirst().exec(s);
   if (m === null) return null;
   // A month and a day alone are too common in prose to be a timestamp.
   if (m[3] === undefined && m[4] === undefined) return null;
@@ -304,7 +308,7 @@ export function fmtMonthFirst(s, opts) {
 
 /** Numeric day and month before a four-digit year, in either order. */
 export function fmtYearLast(s, opts) {
-  const m = RE.yearLast.exec(s);
+  const m = RE.yearLast().exec(s);
   if (m === null) return null;
   const tail = parseZoneTail(m[10], opts);
   if (tail === null) return null;
@@ -325,7 +329,7 @@ export function fmtYearLast(s, opts) {
 
 /** git's default, Java's Date.toString and their kin: "Thu Jun 1 09:15:00 2023 +0200", "… GMT+02:00 2023". */
 export function fmtTimeBeforeYear(s, opts) {
-  const m = RE.timeBeforeYear.exec(s);
+  const m = RE.timeBeforeYear().exec(s);
   if (m === null) return null;
   const mid = m[8] ?? '';
   const tail = parseZoneTail(`${mid} ${m[10]}`, opts);
@@ -377,7 +381,7 @@ function withoutComments(s) {
 
 /** date(1) with the day first, as en_GB and most European locales print it. */
 export function fmtDayTimeYear(s, opts) {
-  const m = RE.dayTimeYear.exec(s);
+  const m = RE.dayTimeYear().exec(s);
   if (m === null) return null;
   const tail = parseZoneTail(`${m[8] ?? ''} ${m[10]}`, opts);
   if (tail === null) return null;
