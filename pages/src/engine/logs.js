@@ -435,7 +435,9 @@ const buildFinders = () => [
     fromMonth: true,
     lead: 4,
     read: (m, s) => {
-      const at = monthNum(m[0]) === 0 ? m.index + 4 : m.index;
+      // The month is the word next to the day; a word the pattern took before it (a weekday, as
+      // `last` prints, or a month word of the prose) is left out.
+      const at = isAsciiLetter(m[0].charCodeAt(4)) ? m.index + 4 : m.index;
       const text = s.slice(at, m.index + m[0].length);
       if (monthNum(text) === 0) return null;
       if (YEAR_NEXT.test(s.slice(m.index + m[0].length, m.index + m[0].length + 40))) return null;

@@ -47,6 +47,9 @@ const IN_LINES = [
     { iso: '2022-03-17T00:00:00.000Z', found: 'Mar 17 2022' }],
   ['last(1)', 'alice  pts/0  10.0.0.7  Fri Mar 17 14:05   still logged in',
     { iso: '2023-03-17T14:05:00.000Z', found: 'Mar 17 14:05' }],
+  // The word the pattern allows before the month is itself a month word here; the stamp is the second.
+  ['ls -l, after a month word', 'sizes for Mar Apr 17 14:05 notes.txt',
+    { iso: '2023-04-17T14:05:00.000Z', label: 'Syslog', found: 'Apr 17 14:05' }],
   ['date(1) in the en_GB locale, in a line', 'built on Fri 17 Mar 14:05:09 GMT 2023 by ci',
     { iso: '2023-03-17T14:05:09.000Z', label: 'Unix date', found: 'Fri 17 Mar 14:05:09 GMT 2023' }],
   ['Python logging asctime with a prose date', 'Backup done 17 March 2023 at 14:05 ok',
