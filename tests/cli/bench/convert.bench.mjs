@@ -45,7 +45,6 @@ function shellRun(cmd, args, opts = {}, stdin = '/dev/null', errFile = '/dev/nul
   });
   return { wall: (Number(end) - Number(start)) * 1000, cpu: (user + sys) * 1000 };
 }
-const cpuOf = (cmd, args, opts, stdin) => shellRun(cmd, args, opts, stdin).cpu;
 
 try {
   console.log(`whole process, as a shell times it, median of ${RUNS} runs (this machine's load counts too: ` +
@@ -108,28 +107,30 @@ try {
     (i) => `plain text line ${i} with nothing in it that reads as a time`,
   ];
   const input = Array.from({ length: LINES }, (_, i) => KINDS[i % KINDS.length](i)).join('\n') + '\n';
-  // The best of three runs: a run that shared the machine with a build says little about the filter.
-  const elapsed = Math.min(...Array.from({ length: 3 }, () => {
-    const { elapsed: e, r } = timed(BINARY, ['convert'], { input });
-    const out = r.stdout.split('\n').length - 1;
-    if (out !== LINES) throw new Error(`the filter wrote ${out} lines for ${LINES}`);
-    return e;
-  }));
   const mixedFile = path.join(home, 'mixed.txt');
   await writeFile(mixedFile, input);
-  const cpu = Math.min(...Array.from({ length: 3 }, () => cpuOf(BINARY, ['convert'], {}, mixedFile)));
+  // One answer line for each line read, checked once, outside the timed runs.
+  const answered = timed(BINARY, ['convert'], { input }).r.stdout.split('\n').length - 1;
+  if (answered !== LINES) throw new Error(`the filter wrote ${answered} lines for ${LINES}`);
+  // A filter over a file as a shell runs it, the best of three: a run that shared the machine with a
+  // build says little about the filter.
+  const bestOf3 = (cmd, args, stdin) => {
+    const runs = Array.from({ length: 3 }, () => shellRun(cmd, args, {}, stdin));
+    return { wall: Math.min(...runs.map((r) => r.wall)), cpu: Math.min(...runs.map((r) => r.cpu)) };
+  };
+  const filter = bestOf3(BINARY, ['convert'], mixedFile);
   const rate = (t) => Math.round(LINES / (t / 1000)).toLocaleString('en');
-  console.log(`filter: ${LINES.toLocaleString('en')} lines of mixed log text in ${ms(elapsed)} (best of 3): ` +
-    `${rate(elapsed)} lines/s; by CPU time ${ms(cpu)}: ${rate(cpu)} lines/s (goal ≥ 100,000)`);
+  console.log(`filter: ${LINES.toLocaleString('en')} lines of mixed log text in ${ms(filter.wall)} (best of 3, ` +
+    `as a shell times it): ${rate(filter.wall)} lines/s; by CPU time ${ms(filter.cpu)}: ${rate(filter.cpu)} ` +
+    'lines/s (goal ≥ 100,000)');
 
   // Its peer: GNU date reading ISO 8601 lines from a file, one answer per line.
   const iso = Array.from({ length: LINES }, (_, i) => `2024-11-05T08:00:${String(i % 60).padStart(2, '0')}Z`).join('\n') + '\n';
   const isoFile = path.join(home, 'iso.txt');
   await writeFile(isoFile, iso);
-  const peer = timed('date', ['-f', isoFile]).elapsed;
-  const peerCpu = Math.min(...Array.from({ length: 3 }, () => cpuOf('date', ['-f', isoFile])));
-  console.log(`  date -f: ${LINES.toLocaleString('en')} ISO 8601 lines in ${ms(peer)}: ` +
-    `${rate(peer)} lines/s; by CPU time ${ms(peerCpu)}: ${rate(peerCpu)} lines/s`);
+  const peer = bestOf3('date', ['-f', isoFile], '/dev/null');
+  console.log(`  date -f: ${LINES.toLocaleString('en')} ISO 8601 lines in ${ms(peer.wall)}: ` +
+    `${rate(peer.wall)} lines/s; by CPU time ${ms(peer.cpu)}: ${rate(peer.cpu)} lines/s`);
 } finally {
   await rm(home, { recursive: true, force: true });
 }
