@@ -110,8 +110,15 @@ const median = (xs) => {
 };
 const fmt = (us) => (us >= 1000 ? `${(us / 1000).toFixed(2)} ms` : `${us.toFixed(1)} µs`);
 
-// Warm the caches and the JIT first, as a page that has parsed a few selections would be.
-for (let i = 0; i < 200; i++) for (const s of REPRESENTATIVE) parse(s, OPTS);
+// Warm the caches and the JIT first, as a page that has parsed many selections would be: for a while
+// rather than a count of rounds, since a count that was enough once leaves the engine's code still
+// being compiled as it grows, and the first turns timed would measure the compiling.
+const WARM_MS = 1500;
+function warm(texts) {
+  const t0 = performance.now();
+  while (performance.now() - t0 < WARM_MS) for (const s of texts) parse(s, OPTS);
+}
+warm(REPRESENTATIVE);
 
 // Per input, the median of several batches: the machine is shared, and a batch that another process
 // interrupted should not stand for the input.
@@ -123,7 +130,7 @@ for (const x of slowest) console.log(`  slow: ${fmt(x.us)}  ${JSON.stringify(x.s
 
 // The whole mix per turn, as a reader of many selections sees it: the mean per text, the median of
 // several turns. Then whole log lines, each alone: the median over the lines.
-for (let i = 0; i < 200; i++) for (const s of [...MIX, ...LOG_LINES]) parse(s, OPTS);
+warm([...MIX, ...LOG_LINES]);
 const turns = Array.from({ length: 15 }, () => {
   const t0 = performance.now();
   for (let i = 0; i < 20; i++) for (const s of MIX) parse(s, OPTS);

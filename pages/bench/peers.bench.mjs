@@ -4,6 +4,7 @@
 // Goal: the engine at least 1.5× faster than any-date-parser on the mix. Figures only.
 import { createRequire } from 'node:module';
 import os from 'node:os';
+import { performance } from 'node:perf_hooks';
 import { parse } from '../src/engine/parse.js';
 import { MIX, LOG_LINES } from './mix.mjs';
 
@@ -39,7 +40,13 @@ function perText(read, texts, reps) {
 }
 
 console.log(`parsers side by side, CPU µs per text (load ${os.loadavg()[0].toFixed(1)})`);
-for (const { read } of parsers) for (let i = 0; i < 100; i++) for (const s of [...MIX, ...LOG_LINES]) read(s); // warm the JIT
+// Each parser runs the texts for a while before any turn is timed: a hundred rounds left the engine's
+// code still being compiled, and that compiling, done on other threads, counted as the turns' CPU time.
+const WARM_MS = 1500;
+for (const { read } of parsers) {
+  const t0 = performance.now();
+  while (performance.now() - t0 < WARM_MS) for (const s of [...MIX, ...LOG_LINES]) read(s);
+}
 // The parsers take turns, round by round, so a busy spell of the machine falls on all of them alike.
 const mixTurns = parsers.map(() => []);
 const lineTurns = parsers.map(() => LOG_LINES.map(() => []));
