@@ -1,5 +1,17 @@
 // The texts the speed figures are measured on, shared by the parse bench and the comparisons: what
-// people select (alone, and inside the lines they come in), near-misses, and whole log lines.
+// people select (alone, and inside the lines they come in), near-misses, and whole log lines; and the
+// warm-up both give a parser before they time it.
+import { performance } from 'node:perf_hooks';
+
+/**
+ * `read` run over `texts` for a while before anything is timed, as in a page that has read many
+ * selections: for a time rather than a count of rounds, since a count that was once enough leaves the
+ * code still being compiled as it grows, and the compiling, done on other threads, would be timed too.
+ */
+export function warmUp(read, texts, ms = 1500) {
+  const t0 = performance.now();
+  while (performance.now() - t0 < ms) for (const s of texts) read(s);
+}
 
 // Selected alone: numbers, identifiers, every date family the engine reads, and texts that are no time.
 export const MIX = [

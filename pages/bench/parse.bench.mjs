@@ -4,7 +4,7 @@
 // whole log lines ≤ 5 µs median. Figures only; nothing fails on them.
 import { performance } from 'node:perf_hooks';
 import { parse } from '../src/engine/parse.js';
-import { MIX, LOG_LINES } from './mix.mjs';
+import { MIX, LOG_LINES, warmUp } from './mix.mjs';
 
 const OPTS = { zone: 'America/New_York', dateOrder: 'MDY', numberUnit: 'auto', now: Date.UTC(2024, 10, 5, 12) };
 
@@ -110,14 +110,8 @@ const median = (xs) => {
 };
 const fmt = (us) => (us >= 1000 ? `${(us / 1000).toFixed(2)} ms` : `${us.toFixed(1)} µs`);
 
-// Warm the caches and the JIT first, as a page that has parsed many selections would be: for a while
-// rather than a count of rounds, since a count that was enough once leaves the engine's code still
-// being compiled as it grows, and the first turns timed would measure the compiling.
-const WARM_MS = 1500;
-function warm(texts) {
-  const t0 = performance.now();
-  while (performance.now() - t0 < WARM_MS) for (const s of texts) parse(s, OPTS);
-}
+// Warm the caches and the JIT first.
+const warm = (texts) => warmUp((s) => parse(s, OPTS), texts);
 warm(REPRESENTATIVE);
 
 // Per input, the median of several batches: the machine is shared, and a batch that another process

@@ -4,9 +4,8 @@
 // Goal: the engine at least 1.5× faster than any-date-parser on the mix. Figures only.
 import { createRequire } from 'node:module';
 import os from 'node:os';
-import { performance } from 'node:perf_hooks';
 import { parse } from '../src/engine/parse.js';
-import { MIX, LOG_LINES } from './mix.mjs';
+import { MIX, LOG_LINES, warmUp } from './mix.mjs';
 
 const OPTS = { zone: 'America/New_York', dateOrder: 'MDY', numberUnit: 'auto', now: Date.UTC(2024, 10, 5, 12) };
 const require = createRequire(new URL('./peers/', import.meta.url));
@@ -40,13 +39,8 @@ function perText(read, texts, reps) {
 }
 
 console.log(`parsers side by side, CPU µs per text (load ${os.loadavg()[0].toFixed(1)})`);
-// Each parser runs the texts for a while before any turn is timed: a hundred rounds left the engine's
-// code still being compiled, and that compiling, done on other threads, counted as the turns' CPU time.
-const WARM_MS = 1500;
-for (const { read } of parsers) {
-  const t0 = performance.now();
-  while (performance.now() - t0 < WARM_MS) for (const s of [...MIX, ...LOG_LINES]) read(s);
-}
+// Each parser warmed alike before any turn is timed: CPU time counts the compiler's threads too.
+for (const { read } of parsers) warmUp(read, [...MIX, ...LOG_LINES]);
 // The parsers take turns, round by round, so a busy spell of the machine falls on all of them alike.
 const mixTurns = parsers.map(() => []);
 const lineTurns = parsers.map(() => LOG_LINES.map(() => []));
